@@ -1,0 +1,43 @@
+#include "platform/core/number_text.h"
+
+#include <charconv>
+#include <cmath>
+#include <system_error>
+
+namespace pd {
+namespace {
+
+template <class T>
+std::string shortest(T value) {
+    // Enough for the longest shortest form of a double, "-2.2250738585072014e-308".
+    char buffer[32];
+    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    if (ec != std::errc{}) return {};
+    return std::string(buffer, end);
+}
+
+}  // namespace
+
+std::string toText(int value) { return shortest(value); }
+std::string toText(float value) { return shortest(value); }
+std::string toText(double value) { return shortest(value); }
+
+bool parseInt(std::string_view text, int& value) {
+    int parsed = 0;
+    const char* end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, parsed);
+    if (ec != std::errc{} || ptr != end) return false;
+    value = parsed;
+    return true;
+}
+
+bool parseFloat(std::string_view text, float& value) {
+    float parsed = 0.0f;
+    const char* end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, parsed, std::chars_format::general);
+    if (ec != std::errc{} || ptr != end || !std::isfinite(parsed)) return false;
+    value = parsed;
+    return true;
+}
+
+}  // namespace pd

@@ -1,0 +1,88 @@
+#pragma once
+// Position, rotation and scale of an object relative to its parent, and the
+// parent/child tree. World values are derived on demand from the chain of
+// parents, so there is no cache to fall out of date.
+
+#include <string_view>
+#include <vector>
+
+#include "platform/core/math.h"
+
+namespace pd {
+
+class GameObject;
+
+enum class Space { World, Self };
+
+class Transform {
+public:
+    explicit Transform(GameObject& owner) : owner_(&owner) {}
+    Transform(const Transform&) = delete;
+    Transform& operator=(const Transform&) = delete;
+
+    GameObject& gameObject() const { return *owner_; }
+
+    Vector3 localPosition() const { return localPosition_; }
+    Quaternion localRotation() const { return localRotation_; }
+    Vector3 localScale() const { return localScale_; }
+    void setLocalPosition(Vector3 p) { localPosition_ = p; }
+    void setLocalRotation(Quaternion q) { localRotation_ = q.normalized(); }
+    void setLocalScale(Vector3 s) { localScale_ = s; }
+    Vector3 localEulerAngles() const { return localRotation_.eulerAngles(); }
+    void setLocalEulerAngles(Vector3 e) { localRotation_ = Quaternion::Euler(e); }
+
+    Vector3 position() const;
+    Quaternion rotation() const;
+    Vector3 lossyScale() const;
+    void setPosition(Vector3 p);
+    void setRotation(Quaternion q);
+    Vector3 eulerAngles() const { return rotation().eulerAngles(); }
+    void setEulerAngles(Vector3 e) { setRotation(Quaternion::Euler(e)); }
+    void setPositionAndRotation(Vector3 p, Quaternion q);
+
+    Vector3 forward() const { return rotation() * Vector3::forward(); }
+    Vector3 right() const { return rotation() * Vector3::right(); }
+    Vector3 up() const { return rotation() * Vector3::up(); }
+    void setForward(Vector3 f) { setRotation(Quaternion::LookRotation(f)); }
+
+    Vector3 transformPoint(Vector3 local) const;
+    Vector3 inverseTransformPoint(Vector3 world) const;
+    Vector3 transformDirection(Vector3 local) const { return rotation() * local; }
+    Vector3 inverseTransformDirection(Vector3 world) const { return Quaternion::Inverse(rotation()) * world; }
+    Vector3 transformVector(Vector3 local) const { return rotation() * Vector3::Scale(lossyScale(), local); }
+
+    void lookAt(Vector3 worldTarget, Vector3 worldUp = Vector3::up());
+    void lookAt(const Transform& target, Vector3 worldUp = Vector3::up()) { lookAt(target.position(), worldUp); }
+    void rotate(Vector3 eulerDegrees, Space space = Space::Self);
+    void rotateAround(Vector3 point, Vector3 axis, float degrees);
+    void translate(Vector3 delta, Space space = Space::Self);
+
+    // Tree. setParent keeps the world pose by default; a parent in another
+    // scene moves this subtree into that scene.
+    Transform* parent() const { return parent_; }
+    void setParent(Transform* parent, bool worldPositionStays = true);
+    Transform& root();
+    int childCount() const { return static_cast<int>(children_.size()); }
+    // nullptr when the index is out of range (and an error line says so).
+    Transform* getChild(int index) const;
+    // Direct children by name, or a path "a/b/c" through them; first match.
+    Transform* find(std::string_view nameOrPath) const;
+    bool isChildOf(const Transform& other) const;
+    int siblingIndex() const;
+    void setSiblingIndex(int index);
+    const std::vector<Transform*>& children() const { return children_; }
+
+private:
+    friend class GameObject;
+    friend class World;
+    void detachFromParent();
+
+    GameObject* owner_;
+    Transform* parent_ = nullptr;
+    std::vector<Transform*> children_;
+    Vector3 localPosition_{};
+    Quaternion localRotation_{};
+    Vector3 localScale_{1, 1, 1};
+};
+
+}  // namespace pd
