@@ -1,0 +1,17 @@
+#pragma once
+// Where the game keeps the player's files (settings, progress).
+
+#include <filesystem>
+
+namespace pd {
+
+// $XDG_DATA_HOME/paradrop when XDG_DATA_HOME is an absolute path, otherwise
+// $HOME/.local/share/paradrop; without HOME, ".paradrop" in the current directory.
+std::filesystem::path defaultDataDirectory();
+
+// Creates dir and any missing parents with mode 0700 (whatever the umask).
+// An existing directory is accepted as it is. Logs an error line and returns
+// false when dir can't be made a directory.
+bool ensureDataDirectory(const std::filesystem::path& dir);
+
+}  // namespace pd
