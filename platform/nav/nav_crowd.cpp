@@ -1,0 +1,272 @@
+// The agents' side of the mesh: who is in the Detour crowd, what the crowd
+// was told about each, and the once-a-frame step that moves them.
+
+#include <DetourCommon.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "platform/core/game_object.h"
+#include "platform/core/log.h"
+#include "platform/core/time.h"
+#include "platform/core/transform.h"
+#include "platform/nav/nav_mesh_agent.h"
+#include "platform/nav/nav_mesh_impl.h"
+
+namespace pd {
+
+using nav_detail::fromDt;
+using nav_detail::toDt;
+
+namespace {
+float nonNegative(float v) { return v > 0 ? v : 0.0f; }
+// Moves smaller than this are our own writes read back through the parents.
+constexpr float kMovedSq = 1e-6f;
+}  // namespace
+
+int NavMesh::Impl::crowdFilter(int areaMask) {
+    for (int i = 0; i < filterCount; ++i)
+        if (filterMasks[static_cast<std::size_t>(i)] == areaMask) return i;
+    if (filterCount < DT_CROWD_MAX_QUERY_FILTER_TYPE) {
+        filterMasks[static_cast<std::size_t>(filterCount)] = areaMask;
+        dtQueryFilter* f = crowd->getEditableFilter(filterCount);
+        f->setIncludeFlags(flagsFor(areaMask));
+        f->setExcludeFlags(0);
+        return filterCount++;
+    }
+    if (!filtersFullReported) {
+        Log::error("NavMesh: agents use more than " + std::to_string(DT_CROWD_MAX_QUERY_FILTER_TYPE) +
+                   " different area masks; the others walk every area");
+        filtersFullReported = true;
+    }
+    return 0;
+}
+
+dtCrowdAgentParams NavMesh::Impl::paramsFor(NavMeshAgent& a, float maxSpeed) {
+    dtCrowdAgentParams p{};
+    p.radius = std::clamp(nonNegative(a.radius_), 0.05f, 20.0f);
+    p.height = std::clamp(nonNegative(a.height_), 0.1f, 50.0f);
+    p.maxAcceleration = nonNegative(a.acceleration_);
+    p.maxSpeed = maxSpeed;
+    p.collisionQueryRange = p.radius * 8.0f;
+    p.pathOptimizationRange = p.radius * 30.0f;
+    p.separationWeight = 2.0f;
+    p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO;
+    // A still agent has nothing to steer; avoidance sampling needs a speed to work with.
+    if (maxSpeed > 0) p.updateFlags |= DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION;
+    p.obstacleAvoidanceType = 0;
+    p.queryFilterType = static_cast<unsigned char>(crowdFilter(a.areaMask_));
+    p.userData = nullptr;
+    return p;
+}
+
+void NavMesh::Impl::applyParams(NavMeshAgent& a, float maxSpeed) {
+    dtCrowdAgentParams p = paramsFor(a, maxSpeed);
+    NavMeshAgent::Applied now{p.maxSpeed, p.maxAcceleration, p.radius, p.height, p.queryFilterType, p.updateFlags};
+    auto& was = a.applied_;
+    if (now.maxSpeed == was.maxSpeed && now.acceleration == was.acceleration && now.radius == was.radius &&
+        now.height == was.height && now.filter == was.filter && now.flags == was.flags) {
+        return;
+    }
+    crowd->updateAgentParameters(a.crowdIndex_, &p);
+    was = now;
+}
+
+const dtCrowdAgent* NavMesh::Impl::crowdAgent(const NavMeshAgent& a) const {
+    if (!crowd || a.crowdIndex_ < 0) return nullptr;
+    const dtCrowdAgent* ca = crowd->getAgent(a.crowdIndex_);
+    return ca && ca->active ? ca : nullptr;
+}
+
+void NavMesh::Impl::addAgent(NavMeshAgent& a) {
+    a.nav_ = this;
+    a.slot_ = static_cast<int>(agents.size());
+    a.placeFailed_ = false;
+    agents.push_back(&a);
+    if (!crowd) return;
+    if (static_cast<int>(agents.size()) > crowdCapacity) {
+        holdAgents();
+        placeAgents(std::max(crowdCapacity * 2, static_cast<int>(agents.size())));
+        return;
+    }
+    join(a, a.transform().position());
+}
+
+void NavMesh::Impl::removeAgent(NavMeshAgent& a) {
+    leave(a);
+    auto slot = static_cast<std::size_t>(a.slot_);
+    if (slot < agents.size() && agents[slot] == &a) {
+        agents[slot] = agents.back();
+        agents[slot]->slot_ = static_cast<int>(slot);
+        agents.pop_back();
+    }
+    a.slot_ = -1;
+    a.nav_ = nullptr;
+}
+
+bool NavMesh::Impl::join(NavMeshAgent& a, Vector3 at) {
+    if (!crowd) return false;
+    Vector3 onMesh;
+    if (!nearest(at, placeExtents(a.radius_, a.height_), filterFor(a.areaMask_), onMesh)) {
+        if (!a.placeFailed_) {
+            Log::error("NavMeshAgent on '" + a.gameObject().path() +
+                       "' is not close enough to the navigation mesh to join it");
+        }
+        a.placeFailed_ = true;
+        return false;
+    }
+    float maxSpeed = a.isStopped_ ? 0.0f : nonNegative(a.speed_);
+    dtCrowdAgentParams p = paramsFor(a, maxSpeed);
+    float pos[3];
+    toDt(onMesh, pos);
+    int index = crowd->addAgent(pos, &p);
+    if (index < 0) {
+        Log::error("NavMeshAgent on '" + a.gameObject().path() + "' could not join the crowd");
+        return false;
+    }
+    a.crowdIndex_ = index;
+    a.placeFailed_ = false;
+    a.applied_ = {p.maxSpeed, p.maxAcceleration, p.radius, p.height, p.queryFilterType, p.updateFlags};
+    if (a.updatePosition_) a.transform().setPosition(onMesh);
+    a.lastWritten_ = a.transform().position();
+    if (a.hasDestination_ && !requestDestination(a, a.destination_)) a.hasDestination_ = false;
+    return true;
+}
+
+void NavMesh::Impl::leave(NavMeshAgent& a) {
+    if (crowd && a.crowdIndex_ >= 0) crowd->removeAgent(a.crowdIndex_);
+    a.crowdIndex_ = -1;
+    a.applied_ = {};
+}
+
+bool NavMesh::Impl::requestDestination(NavMeshAgent& a, Vector3 target) {
+    if (!crowd || a.crowdIndex_ < 0) return false;
+    Vector3 onMesh;
+    dtPolyRef ref = nearest(target, placeExtents(a.radius_, a.height_), filterFor(a.areaMask_), onMesh);
+    if (!ref) return false;
+    float p[3];
+    toDt(onMesh, p);
+    if (!crowd->requestMoveTarget(a.crowdIndex_, ref, p)) return false;
+    a.destination_ = onMesh;
+    a.hasDestination_ = true;
+    return true;
+}
+
+bool NavMesh::Impl::teleport(NavMeshAgent& a, Vector3 to) {
+    if (!crowd) return false;
+    Vector3 onMesh;
+    if (!nearest(to, placeExtents(a.radius_, a.height_), filterFor(a.areaMask_), onMesh)) return false;
+    leave(a);
+    return join(a, onMesh);
+}
+
+void NavMesh::Impl::holdAgents() {
+    rejoin.resize(agents.size());
+    for (std::size_t i = 0; i < agents.size(); ++i) {
+        NavMeshAgent& a = *agents[i];
+        const dtCrowdAgent* ca = crowdAgent(a);
+        rejoin[i] = ca ? fromDt(ca->npos) : a.transform().position();
+        a.crowdIndex_ = -1;
+        a.applied_ = {};
+    }
+    crowd.reset();
+    filterCount = 0;
+}
+
+void NavMesh::Impl::placeAgents(int capacity) {
+    if (!mesh) return;
+    float maxRadius = settings.agentRadius;
+    for (NavMeshAgent* a : agents) maxRadius = std::max(maxRadius, a->radius_);
+    crowd.reset(dtAllocCrowd());
+    // The crowd sizes its neighbour grid from this radius; twice the largest
+    // agent makes cells that a neighbour search (8 radii) covers in a few steps.
+    if (!crowd || !crowd->init(capacity, std::clamp(maxRadius * 2.0f, 0.1f, 40.0f), mesh.get())) {
+        Log::error("NavMesh: out of memory for " + std::to_string(capacity) + " agents");
+        crowd.reset();
+        crowdCapacity = 0;
+        return;
+    }
+    crowdCapacity = capacity;
+    dtObstacleAvoidanceParams avoid = *crowd->getObstacleAvoidanceParams(0);
+    avoid.velBias = 0.5f;
+    avoid.adaptiveDivs = 5;
+    avoid.adaptiveRings = 2;
+    avoid.adaptiveDepth = 2;
+    crowd->setObstacleAvoidanceParams(0, &avoid);
+    filterCount = 0;
+    filtersFullReported = false;
+    crowdFilter(NavMesh::AllAreas);
+    for (std::size_t i = 0; i < agents.size(); ++i)
+        join(*agents[i], i < rejoin.size() ? rejoin[i] : agents[i]->transform().position());
+}
+
+float NavMesh::Impl::remaining(const NavMeshAgent& a) {
+    const dtCrowdAgent* ca = crowdAgent(a);
+    if (!ca || ca->targetState != DT_CROWDAGENT_TARGET_VALID || ca->corridor.getPathCount() == 0)
+        return Mathf::Infinity;
+    return pathLength(ca->npos, ca->corridor.getTarget(), ca->corridor.getPath(), ca->corridor.getPathCount());
+}
+
+float NavMesh::Impl::maxSpeedFor(NavMeshAgent& a, const dtCrowdAgent& ca) {
+    if (a.isStopped_) return 0.0f;
+    float speed = nonNegative(a.speed_);
+    const float stopAt = nonNegative(a.stoppingDistance_);
+    if (stopAt <= 0 || ca.targetState != DT_CROWDAGENT_TARGET_VALID) return speed;
+    // Brake so as to come to rest stopAt short of the destination; the exact
+    // path length is only needed once the destination is near.
+    const float accel = nonNegative(a.acceleration_);
+    const float brakeRoom = accel > 0 ? speed * speed / (2.0f * accel) : 0.0f;
+    const float straightLeft = std::sqrt(dtVdistSqr(ca.npos, ca.corridor.getTarget()));
+    if (straightLeft > stopAt + brakeRoom + 0.5f) return speed;
+    const float left = remaining(a) - stopAt;
+    if (left <= 0.01f) return 0.0f;
+    return accel > 0 ? std::min(speed, std::sqrt(2.0f * accel * left)) : speed;
+}
+
+void NavMesh::Impl::writeBack(NavMeshAgent& a, const dtCrowdAgent& ca, float dt) {
+    Transform& t = a.transform();
+    if (a.updatePosition_) {
+        t.setPosition(fromDt(ca.npos));
+        a.lastWritten_ = t.position();
+    }
+    if (a.updateRotation_) {
+        Vector3 flat{ca.vel[0], 0.0f, ca.vel[2]};
+        if (flat.sqrMagnitude() > 1e-4f) {
+            Quaternion facing = Quaternion::LookRotation(flat);
+            t.setRotation(Quaternion::RotateTowards(t.rotation(), facing, nonNegative(a.angularSpeed_) * dt));
+        }
+    }
+}
+
+void NavMesh::Impl::update() {
+    if (!crowd) return;
+    const float dt = Time::deltaTime();
+    if (!(dt > 0)) return;
+    for (std::size_t i = 0; i < agents.size(); ++i) {
+        NavMeshAgent& a = *agents[i];
+        if (a.crowdIndex_ < 0) continue;
+        if (!a.updatePosition_) {
+            // When it is switched back on, the object jumps to the agent rather than the other way round.
+            a.lastWritten_ = a.transform().position();
+        } else if (Vector3 p = a.transform().position(); (p - a.lastWritten_).sqrMagnitude() > kMovedSq) {
+            // Someone else moved the object: the agent goes with it.
+            if (!teleport(a, p)) a.lastWritten_ = p;
+            if (a.crowdIndex_ < 0) continue;
+        }
+        dtCrowdAgent* ca = crowd->getEditableAgent(a.crowdIndex_);
+        if (!ca || !ca->active) continue;
+        const float maxSpeed = maxSpeedFor(a, *ca);
+        applyParams(a, maxSpeed);
+        if (maxSpeed <= 0) {
+            dtVset(ca->vel, 0, 0, 0);
+            dtVset(ca->dvel, 0, 0, 0);
+            dtVset(ca->nvel, 0, 0, 0);
+        }
+    }
+    crowd->update(dt, nullptr);
+    for (NavMeshAgent* a : agents)
+        if (const dtCrowdAgent* ca = crowdAgent(*a)) writeBack(*a, *ca, dt);
+}
+
+}  // namespace pd
