@@ -25,7 +25,8 @@ namespace routine_detail {
 void suspendGameTime(std::uint32_t slot, double seconds);
 void suspendRealtime(std::uint32_t slot, double seconds);
 void suspendNextFrame(std::uint32_t slot);
-void suspendUntil(std::uint32_t slot, bool (*test)(void*), void* state, bool expected);
+// Returns false when the predicate already gives `expected` (no suspension needed).
+bool suspendUntil(std::uint32_t slot, bool (*test)(void*), void* state, bool expected);
 // Returns false when `child` has already finished (no suspension needed).
 bool suspendOnChild(std::uint32_t slot, RoutineHandle child);
 }  // namespace routine_detail
@@ -128,8 +129,8 @@ struct Routine::promise_type {
         Pred pred;
         bool expected;
         static bool test(void* self) { return static_cast<bool>(static_cast<PredicateAwaiter*>(self)->pred()); }
-        bool await_ready() { return static_cast<bool>(pred()) == expected; }
-        void await_suspend(std::coroutine_handle<>) { routine_detail::suspendUntil(slot, &test, this, expected); }
+        bool await_ready() const noexcept { return false; }
+        bool await_suspend(std::coroutine_handle<>) { return routine_detail::suspendUntil(slot, &test, this, expected); }
         void await_resume() const noexcept {}
     };
     template <class Pred>

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -31,7 +32,7 @@ public:
     using Listener = std::function<void(Args...)>;
 
     ListenerId addListener(Listener fn) {
-        listeners_.push_back({++nextId_, std::move(fn)});
+        listeners_.push_back({++nextId_, std::make_shared<Listener>(std::move(fn))});
         return nextId_;
     }
     // Removes exactly that one listener; false when it was not there.
@@ -53,15 +54,17 @@ public:
 
     void invoke(Args... args) const {
         // Listeners may change the lists while they run; run what was there at the call.
+        // The snapshot shares the listeners rather than copying them, so each
+        // keeps its own state and one that removes itself stays alive until it returns.
         auto persistent = persistent_;
         auto listeners = listeners_;
         for (const auto& p : persistent) p.invoke();
-        for (const auto& l : listeners) l.second(args...);
+        for (const auto& l : listeners) (*l.second)(args...);
     }
 
 private:
     std::vector<PersistentCall> persistent_;
-    std::vector<std::pair<ListenerId, Listener>> listeners_;
+    std::vector<std::pair<ListenerId, std::shared_ptr<Listener>>> listeners_;
     ListenerId nextId_ = 0;
 };
 

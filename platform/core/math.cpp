@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <limits>
 
 #include <glm/geometric.hpp>
 #include <glm/gtc/quaternion.hpp>
@@ -331,7 +332,14 @@ Vector3 Quaternion::eulerAngles() const {
     return {wrappedDegrees(ex), wrappedDegrees(ey), wrappedDegrees(ez)};
 }
 
-Quaternion Quaternion::normalized() const { return toFloat(unitDouble(*this)); }
+Quaternion Quaternion::normalized() const {
+    // One already unit to float precision stays exactly as it is, so normalising
+    // again never drifts (a rotation saved and loaded reads back bit for bit).
+    const glm::dquat d = toDouble(*this);
+    const double n2 = glm::dot(d, d);
+    if (std::fabs(n2 - 1.0) <= 4.0 * std::numeric_limits<float>::epsilon()) return *this;
+    return toFloat(unitDouble(*this));
+}
 
 void Quaternion::ToAngleAxis(float& angleDegrees, Vector3& axis) const {
     const glm::dquat q = unitDouble(*this);

@@ -77,6 +77,12 @@ const OperationInfo* TypeInfo::operation(std::string_view n) const {
 
 const TypeInfo& TypeRegistry::add(TypeInfo info) {
     auto& r = registry();
+    // Replacing the entry would free the TypeInfo the first type's lookups still point at.
+    if (auto taken = r.byName.find(info.name); taken != r.byName.end()) {
+        Log::error("TypeRegistry: the type name '" + info.name + "' is taken; " + info.cppName +
+                   " is not registered under it");
+        return *taken->second;
+    }
     auto owned = std::make_unique<TypeInfo>(std::move(info));
     const TypeInfo* raw = owned.get();
     r.byCpp[raw->cppName] = raw;
@@ -300,7 +306,7 @@ bool readPersistentCalls(std::vector<PersistentCall>& out, const Json& j, ReadCo
             return fail(ctx, "a target with a " + call.component + " component, but '" + call.target->path() +
                                  "' has none (dangling reference)");
         bool hasArg = c.contains("arg") && !c["arg"].is_null();
-        std::string wrongArg = "argument of type " + std::string(argTypeName(op->arg)) + " for " + call.component +
+        std::string wrongArg = "an argument of type " + std::string(argTypeName(op->arg)) + " for " + call.component +
                                "." + call.operation + " (wrong argument type)";
         switch (op->arg) {
             case ArgType::None:

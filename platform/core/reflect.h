@@ -285,8 +285,11 @@ struct Codec<Ref<C>, std::enable_if_t<std::is_base_of_v<Component, C>>> {
             return true;
         }
         C* c = o->getComponent<C>();
-        if (!c) return reflect_detail::fail(ctx, "an object with the referenced component type, but '" +
-                                                     o->path() + "' has none");
+        if (!c) {
+            const TypeInfo* t = TypeRegistry::byCppName(typeid(C).name());
+            return reflect_detail::fail(ctx, "an object with a " + (t ? t->name : std::string("matching")) +
+                                                 " component, but '" + o->path() + "' has none");
+        }
         v = c;
         return true;
     }

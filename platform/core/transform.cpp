@@ -22,10 +22,14 @@ Vector3 Transform::lossyScale() const {
     return parent_ ? Vector3::Scale(parent_->lossyScale(), localScale_) : localScale_;
 }
 
-void Transform::setPosition(Vector3 p) { localPosition_ = parent_ ? parent_->inverseTransformPoint(p) : p; }
+void Transform::setPosition(Vector3 p) {
+    localPosition_ = parent_ ? parent_->inverseTransformPoint(p) : p;
+    ++poseChanges_;
+}
 
 void Transform::setRotation(Quaternion q) {
     localRotation_ = (parent_ ? Quaternion::Inverse(parent_->rotation()) * q : q).normalized();
+    ++poseChanges_;
 }
 
 void Transform::setPositionAndRotation(Vector3 p, Quaternion q) {
@@ -55,6 +59,7 @@ void Transform::rotate(Vector3 eulerDegrees, Space space) {
     Quaternion q = Quaternion::Euler(eulerDegrees);
     if (space == Space::Self) {
         localRotation_ = (localRotation_ * q).normalized();
+        ++poseChanges_;
     } else {
         Quaternion world = rotation();
         setRotation(world * (Quaternion::Inverse(world) * q * world));
@@ -90,6 +95,8 @@ void Transform::setParent(Transform* parent, bool worldPositionStays) {
     Vector3 worldPos = position();
     Quaternion worldRot = rotation();
     Vector3 worldScale = lossyScale();
+    ++poseChanges_;
+    ++treeChanges_;
     Scene* oldScene = owner_->scene();
     if (parent_) {
         detachFromParent();

@@ -3,6 +3,7 @@
 // parent/child tree. World values are derived on demand from the chain of
 // parents, so there is no cache to fall out of date.
 
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -25,11 +26,11 @@ public:
     Vector3 localPosition() const { return localPosition_; }
     Quaternion localRotation() const { return localRotation_; }
     Vector3 localScale() const { return localScale_; }
-    void setLocalPosition(Vector3 p) { localPosition_ = p; }
-    void setLocalRotation(Quaternion q) { localRotation_ = q.normalized(); }
-    void setLocalScale(Vector3 s) { localScale_ = s; }
+    void setLocalPosition(Vector3 p) { localPosition_ = p; ++poseChanges_; }
+    void setLocalRotation(Quaternion q) { localRotation_ = q.normalized(); ++poseChanges_; }
+    void setLocalScale(Vector3 s) { localScale_ = s; ++poseChanges_; }
     Vector3 localEulerAngles() const { return localRotation_.eulerAngles(); }
-    void setLocalEulerAngles(Vector3 e) { localRotation_ = Quaternion::Euler(e); }
+    void setLocalEulerAngles(Vector3 e) { localRotation_ = Quaternion::Euler(e); ++poseChanges_; }
 
     Vector3 position() const;
     Quaternion rotation() const;
@@ -72,6 +73,12 @@ public:
     void setSiblingIndex(int index);
     const std::vector<Transform*>& children() const { return children_; }
 
+    // Process-wide counters: the first moves on every pose change of any
+    // transform, the second on every reparenting. Mirrors of the scene (the
+    // physics world) compare them to skip their sync pass when nothing moved.
+    static std::uint64_t poseChangeCount() { return poseChanges_; }
+    static std::uint64_t treeChangeCount() { return treeChanges_; }
+
 private:
     friend class GameObject;
     friend class World;
@@ -83,6 +90,8 @@ private:
     Vector3 localPosition_{};
     Quaternion localRotation_{};
     Vector3 localScale_{1, 1, 1};
+    static inline std::uint64_t poseChanges_ = 0;
+    static inline std::uint64_t treeChanges_ = 0;
 };
 
 }  // namespace pd

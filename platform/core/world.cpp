@@ -11,6 +11,7 @@ namespace {
 World* g_current = nullptr;
 
 constexpr int kUpdate = 0, kLate = 1, kFixed = 2;
+constexpr std::size_t kPrefetchAhead = 16;
 constexpr std::uint8_t kPhaseBits[3] = {detail::PhaseUpdate, detail::PhaseLateUpdate, detail::PhaseFixedUpdate};
 
 // A wait is over once its elapsed time reaches the wait, give or take float
@@ -116,11 +117,21 @@ void World::dispatch(int list, void (Component::*step)()) {
     auto& l = lists_[list];
     // Components added during the pass join it: the index loop sees them.
     for (std::size_t i = 0; i < l.size(); ++i) {
+        // Components sit apart on the heap, between their objects, so the
+        // pass waits on memory: fetch one a few places ahead, both the flags
+        // read here and the first fields of its own type.
+        if (i + kPrefetchAhead < l.size()) {
+            if (const Component* ahead = l[i + kPrefetchAhead]) {
+                __builtin_prefetch(ahead);
+                __builtin_prefetch(reinterpret_cast<const char*>(ahead) + sizeof(Component));
+            }
+        }
         Component* c = l[i];
         if (!c || !c->live_) continue;
         if (!c->started_) {
             ensureStarted(*c);
-            if (!c->live_ || l[i] != c) continue;
+            // Its start may have destroyed it at once: check the list before touching it.
+            if (l[i] != c || !c->live_) continue;
         }
         (c->*step)();
     }
@@ -131,14 +142,24 @@ int World::addHook(FrameHook when, std::function<void()> fn) {
     return nextHookId_++;
 }
 
+// A hook may add or remove hooks, itself included, while it runs: removed
+// ones are only marked during a pass and erased after it, and each hook is
+// called from a local so a growing table cannot move it mid-call.
 void World::removeHook(int id) {
-    hooks_.erase(std::remove_if(hooks_.begin(), hooks_.end(), [id](const Hook& h) { return h.id == id; }),
-                 hooks_.end());
+    for (Hook& h : hooks_)
+        if (h.id == id) h.id = 0;
+    if (hookPasses_ == 0) std::erase_if(hooks_, [](const Hook& h) { return h.id == 0; });
 }
 
 void World::runHooks(FrameHook when) {
-    for (std::size_t i = 0; i < hooks_.size(); ++i)
-        if (hooks_[i].when == when) hooks_[i].fn();
+    ++hookPasses_;
+    for (std::size_t i = 0; i < hooks_.size(); ++i) {
+        if (hooks_[i].when != when || hooks_[i].id == 0) continue;
+        std::function<void()> fn = std::move(hooks_[i].fn);
+        fn();
+        hooks_[i].fn = std::move(fn);
+    }
+    if (--hookPasses_ == 0) std::erase_if(hooks_, [](const Hook& h) { return h.id == 0; });
 }
 
 void World::applicationQuit() {
@@ -170,6 +191,15 @@ void World::unregisterComponent(Component& c) {
         }
     }
     if (c.firstRoutine_ >= 0) stopRoutinesOf(c, AllRoutines);
+    // Routines still on the call stack end at their next suspension; by then
+    // the owner is gone, so they must not reach back into it.
+    for (std::int32_t i = c.firstRoutine_; i >= 0;) {
+        RoutineSlot& s = slots_[static_cast<std::size_t>(i)];
+        i = s.next;
+        s.owner = nullptr;
+        s.prev = s.next = -1;
+    }
+    c.firstRoutine_ = -1;
 }
 
 void World::wake(Component& c) {
@@ -360,7 +390,15 @@ void World::destroy(Object* target, float delaySeconds) {
         destroy(target);
         return;
     }
-    delayed_.push_back({time_ + delaySeconds, target->id()});
+    delayed_.push_back({waitThreshold(time_, delaySeconds), target->id()});
+}
+
+void World::destroyImmediate(Object* target) {
+    if (auto* g = dynamic_cast<GameObject*>(target)) {
+        destroyObjectNow(*g);
+    } else if (auto* c = dynamic_cast<Component*>(target)) {
+        destroyComponentNow(*c);
+    }
 }
 
 void World::processDestroys() {
@@ -598,8 +636,15 @@ void World::resumeRoutines() {
     popDue(realWaits_, realtime_);
     frameWaitsSwap_.clear();
     frameWaitsSwap_.swap(frameWaits_);
-    for (const WaitRef& w : frameWaitsSwap_)
-        if (waitValid(w.slot, w.token)) due_.push_back({slots_[w.slot].suspendSeq, w.slot, w.token});
+    for (const WaitRef& w : frameWaitsSwap_) {
+        if (!waitValid(w.slot, w.token)) continue;
+        // Suspended earlier in this frame (from a start or an update): that wait ends next frame.
+        if (slots_[w.slot].nextFrameFrom == frameCount_) {
+            frameWaits_.push_back(w);
+        } else {
+            due_.push_back({slots_[w.slot].suspendSeq, w.slot, w.token});
+        }
+    }
     std::size_t keep = 0;
     for (std::size_t i = 0; i < untilWaits_.size(); ++i) {
         WaitRef w = untilWaits_[i];
@@ -647,21 +692,27 @@ void suspendRealtime(std::uint32_t slot, double seconds) {
 void suspendNextFrame(std::uint32_t slot) {
     World& w = World::current();
     std::uint32_t token = w.markSuspended(slot, World::WaitKind::NextFrame);
+    w.slots_[slot].nextFrameFrom = w.frameCount_;
     w.frameWaits_.push_back({slot, token});
 }
 
-void suspendUntil(std::uint32_t slot, bool (*test)(void*), void* state, bool expected) {
+bool suspendUntil(std::uint32_t slot, bool (*test)(void*), void* state, bool expected) {
     World& w = World::current();
+    // A routine stopped while it ran ends here rather than running on.
+    if (w.slots_[slot].stopRequested) return true;
+    if (test(state) == expected) return false;
     std::uint32_t token = w.markSuspended(slot, World::WaitKind::Until);
     auto& s = w.slots_[slot];
     s.test = test;
     s.testState = state;
     s.expected = expected;
     w.untilWaits_.push_back({slot, token});
+    return true;
 }
 
 bool suspendOnChild(std::uint32_t slot, RoutineHandle child) {
     World& w = World::current();
+    if (w.slots_[slot].stopRequested) return true;
     if (!w.routineAlive(child)) return false;
     w.markSuspended(slot, World::WaitKind::Child);
     auto& c = w.slots_[child.slot];
@@ -673,7 +724,7 @@ bool suspendOnChild(std::uint32_t slot, RoutineHandle child) {
 RoutineHandle startChild(std::uint32_t slot, Routine body) {
     World& w = World::current();
     Component* owner = w.slots_[slot].owner;
-    if (!owner) return {};
+    if (!owner || w.slots_[slot].stopRequested) return {};
     return w.startRoutine(*owner, std::move(body), false);
 }
 

@@ -61,6 +61,9 @@ public:
     // Objects.
     void destroy(Object* target);
     void destroy(Object* target, float delaySeconds);
+    // Destroys at once instead of at the end of the frame. The scene loader
+    // takes back a half-built file with it, before its build scope closes.
+    void destroyImmediate(Object* target);
     // Visits every component of the loaded scenes in scene order; stop by returning false.
     void forEachComponent(const std::function<bool(Component&)>& visit, bool includeInactive = false) const;
     template <class T>
@@ -111,7 +114,7 @@ private:
     friend void routine_detail::suspendGameTime(std::uint32_t, double);
     friend void routine_detail::suspendRealtime(std::uint32_t, double);
     friend void routine_detail::suspendNextFrame(std::uint32_t);
-    friend void routine_detail::suspendUntil(std::uint32_t, bool (*)(void*), void*, bool);
+    friend bool routine_detail::suspendUntil(std::uint32_t, bool (*)(void*), void*, bool);
     friend bool routine_detail::suspendOnChild(std::uint32_t, RoutineHandle);
     friend RoutineHandle routine_detail::startChild(std::uint32_t, Routine);
 
@@ -145,6 +148,7 @@ private:
         std::uint32_t generation = 1;
         std::uint32_t token = 0;
         std::uint64_t suspendSeq = 0;
+        int nextFrameFrom = 0;  // frame in which a NextFrame wait began
         WaitKind wait = WaitKind::None;
         bool active = false;
         bool isInvoke = false;
@@ -232,6 +236,7 @@ private:
     };
     std::vector<Hook> hooks_;
     int nextHookId_ = 1;
+    int hookPasses_ = 0;  // hook passes under way
     void runHooks(FrameHook when);
 
     bool quitRequested_ = false;

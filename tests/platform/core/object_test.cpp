@@ -1,0 +1,167 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/core/log.h"
+#include "platform/core/world.h"
+
+namespace pd {
+namespace {
+
+class Marker : public Component {
+public:
+    explicit Marker(int n = 0) : n(n) {}
+    int n;
+};
+class Other : public Component {};
+
+int errorLines(const LogCapture& log) {
+    int n = 0;
+    for (const auto& l : log.lines()) n += l.level == LogLevel::Error;
+    return n;
+}
+
+TEST(Refs, ReadEmptyOnceDestroyedEvenWhenTheSlotIsReused) {
+    World world;
+    GameObject* g = GameObject::create("Old");
+    Marker* m = g->addComponent<Marker>();
+    Ref<GameObject> objectRef(g);
+    Ref<Marker> componentRef(m);
+    Ref<Component> baseRef(componentRef);
+    const ObjectId oldId = g->id();
+    ASSERT_EQ(objectRef.get(), g);
+    ASSERT_EQ(baseRef.get(), m);
+
+    destroy(g);
+    EXPECT_TRUE(objectRef) << "destroy takes effect at the end of the frame";
+    world.frame(0.01);
+    EXPECT_FALSE(objectRef);
+    EXPECT_FALSE(componentRef);
+    EXPECT_FALSE(baseRef);
+    EXPECT_EQ(Object::find(oldId), nullptr);
+
+    // Fill freed slots until a new object lands on the old one's index.
+    std::vector<Ref<GameObject>> fresh;
+    GameObject* reuse = nullptr;
+    for (int i = 0; i < 64 && !reuse; ++i) {
+        GameObject* n = GameObject::create("New" + std::to_string(i));
+        fresh.emplace_back(n);
+        if (n->id().index == oldId.index) reuse = n;
+    }
+    ASSERT_NE(reuse, nullptr);
+    EXPECT_NE(reuse->id(), oldId);
+    EXPECT_FALSE(objectRef);
+    EXPECT_EQ(Ref<GameObject>(reuse).get(), reuse);
+    EXPECT_EQ(Object::find(reuse->id()), reuse);
+}
+
+TEST(Refs, EmptyAndResetRefs) {
+    World world;
+    Ref<GameObject> empty;
+    EXPECT_FALSE(empty);
+    EXPECT_EQ(empty, Ref<GameObject>(nullptr));
+    GameObject* g = GameObject::create("G");
+    Ref<GameObject> r = g;
+    EXPECT_EQ(r, g);
+    r = nullptr;
+    EXPECT_FALSE(r);
+    EXPECT_EQ(Object::find(ObjectId{}), nullptr);
+}
+
+TEST(GameObjects, LayerOutsideZeroToThirtyOneIsAnErrorAndKeepsTheLayer) {
+    struct Case {
+        int layer;
+        bool accepted;
+    };
+    const Case cases[] = {{0, true}, {8, true}, {31, true}, {-1, false}, {32, false}, {1 << 20, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.layer);
+        World world;
+        LogCapture log;
+        GameObject* g = GameObject::create("G");
+        g->setLayer(5);
+        g->setLayer(c.layer);
+        EXPECT_EQ(g->layer(), c.accepted ? c.layer : 5);
+        EXPECT_EQ(errorLines(log), c.accepted ? 0 : 1);
+    }
+}
+
+TEST(GameObjects, ComponentLookupsWalkTheTree) {
+    World world;
+    GameObject* root = GameObject::create("Root");
+    GameObject* mid = GameObject::create("Mid", &root->transform());
+    GameObject* leaf = GameObject::create("Leaf", &mid->transform());
+    Marker* onLeaf = leaf->addComponent<Marker>(1);
+    Marker* onMid = mid->addComponent<Marker>(2);
+    mid->addComponent<Marker>(3);
+    EXPECT_EQ(root->getComponentInChildren<Marker>(), onMid);
+    EXPECT_EQ(leaf->getComponentInParent<Marker>(), onLeaf);
+    EXPECT_EQ(root->getComponentInParent<Marker>(), nullptr);
+    std::vector<Marker*> all;
+    root->getComponentsInChildren(all);
+    ASSERT_EQ(all.size(), 3u);
+    EXPECT_EQ(all[0]->n, 2);
+    EXPECT_EQ(all[1]->n, 3);
+    EXPECT_EQ(all[2]->n, 1);
+
+    mid->setActive(false);
+    EXPECT_EQ(root->getComponentInChildren<Marker>(), nullptr);
+    EXPECT_EQ(root->getComponentInChildren<Marker>(true), onMid);
+    EXPECT_EQ(onLeaf->getComponent<Other>(), nullptr);
+    EXPECT_EQ(leaf->path(), "Root/Mid/Leaf");
+}
+
+TEST(Lookups, FindObjectOfTypeSearchesActiveObjectsInSceneOrder) {
+    World world;
+    EXPECT_EQ(findObjectOfType<Marker>(), nullptr);
+    GameObject* hidden = GameObject::create("Hidden");
+    hidden->setActive(false);
+    Marker* inactive = hidden->addComponent<Marker>(1);
+    GameObject* a = GameObject::create("A");
+    a->addComponent<Other>();
+    GameObject* child = GameObject::create("Child", &a->transform());
+    Marker* first = child->addComponent<Marker>(2);
+    Marker* later = GameObject::create("B")->addComponent<Marker>(3);
+    later->setEnabled(false);
+
+    EXPECT_EQ(findObjectOfType<Marker>(), first);
+    EXPECT_EQ(findObjectOfType<Marker>(true), inactive);
+    a->setActive(false);
+    EXPECT_EQ(findObjectOfType<Marker>(), later) << "a disabled component on an active object counts";
+    destroy(&later->gameObject());
+    world.frame(0.01);
+    EXPECT_EQ(findObjectOfType<Marker>(), nullptr);
+    EXPECT_EQ(findObjectOfType<Other>(true), a->getComponent<Other>());
+}
+
+TEST(Lookups, FindByPathFollowsNamesFromASceneRoot) {
+    World world;
+    GameObject* root = GameObject::create("Root");
+    GameObject* first = GameObject::create("Arm", &root->transform());
+    GameObject* second = GameObject::create("Arm", &root->transform());
+    GameObject* hand = GameObject::create("Hand", &second->transform());
+    first->setActive(false);
+    GameObject* kept = GameObject::create("Kept");
+    dontDestroyOnLoad(kept);
+
+    struct Case {
+        const char* path;
+        GameObject* expected;
+    };
+    const Case cases[] = {
+        {"Root", root},   {"Root/Arm", first}, {"Root/Arm/Hand", nullptr},  // first match only, no backtracking
+        {"Kept", kept},   {"", nullptr},       {"Root/Leg", nullptr},
+        {"Nope", nullptr}, {"Root/", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(world.findByPath(c.path), c.expected);
+    }
+    EXPECT_EQ(root->transform().find("Arm"), &first->transform());
+    second->transform().setSiblingIndex(0);
+    EXPECT_EQ(world.findByPath("Root/Arm/Hand"), hand);
+}
+
+}  // namespace
+}  // namespace pd
