@@ -1,0 +1,321 @@
+#include "platform/anim/animator.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/anim/pose_library.h"
+#include "platform/core/game_object.h"
+#include "platform/core/log.h"
+#include "platform/core/time.h"
+
+namespace pd {
+namespace {
+
+std::string_view parameterTypeName(AnimatorParameterType t) {
+    for (const auto& [name, value] : EnumInfo<AnimatorParameterType>::values)
+        if (value == t) return name;
+    return "?";
+}
+
+bool boolish(AnimatorParameterType t) { return t == AnimatorParameterType::Bool || t == AnimatorParameterType::Trigger; }
+
+double clipSeconds(const AnimatorState& s, double t) {
+    return s.loop ? std::fmod(t, static_cast<double>(s.length)) : std::min(t, static_cast<double>(s.length));
+}
+
+}  // namespace
+
+std::string Animator::who() const { return "Animator on '" + gameObject().path() + "'"; }
+
+void Animator::awake() { syncController(); }
+
+void Animator::syncController() {
+    if (controller == loadedName_) return;
+    loadedName_ = controller;
+    if (controller.empty()) {
+        setController(nullptr);
+        return;
+    }
+    auto c = AnimatorControllerLibrary::get(controller);
+    std::string name = controller;
+    setController(std::move(c));
+    // A missing controller keeps the name, so it is not looked up every frame.
+    controller = loadedName_ = name;
+}
+
+void Animator::setController(std::shared_ptr<const AnimatorController> c) {
+    controller_ = std::move(c);
+    compiled_ = {};
+    values_.clear();
+    state_ = -1;
+    fadeFrom_ = -1;
+    fresh_ = true;
+    stateTime_ = 0.0;
+    if (!controller_) {
+        controller.clear();
+        loadedName_.clear();
+        return;
+    }
+    if (std::string problem = controller_->problem(); !problem.empty()) {
+        Log::error(who() + ": controller '" + controller_->name + "' can't run: " + problem);
+        controller_.reset();
+        return;
+    }
+    controller = loadedName_ = controller_->name;
+    const AnimatorController& ac = *controller_;
+    for (const auto& p : ac.parameters) {
+        Value v;
+        v.f = p.defaultValue;
+        v.i = Mathf::RoundToInt(p.defaultValue);
+        v.b = p.defaultValue != 0.0f;
+        values_.push_back(v);
+    }
+    for (const auto& tr : ac.transitions) {
+        compiled_.from.push_back(tr.from == "any" ? -1 : stateIndex(tr.from));
+        compiled_.to.push_back(stateIndex(tr.to));
+        std::vector<int> params;
+        bool trigger = false;
+        for (const auto& c : tr.conditions) {
+            int p = 0;
+            while (ac.parameters[static_cast<std::size_t>(p)].name != c.parameter) ++p;
+            params.push_back(p);
+            trigger = trigger || ac.parameters[static_cast<std::size_t>(p)].type == AnimatorParameterType::Trigger;
+        }
+        compiled_.conditionParams.push_back(std::move(params));
+        compiled_.usesTrigger.push_back(trigger);
+    }
+    compiled_.defaultState = ac.defaultState.empty() ? 0 : stateIndex(ac.defaultState);
+    state_ = compiled_.defaultState;
+}
+
+int Animator::stateIndex(const std::string& name) const {
+    if (!controller_) return -1;
+    const auto& states = controller_->states;
+    for (std::size_t i = 0; i < states.size(); ++i)
+        if (states[i].name == name) return static_cast<int>(i);
+    return -1;
+}
+
+int Animator::parameter(const std::string& name, AnimatorParameterType type) const {
+    if (controller_) {
+        const auto& params = controller_->parameters;
+        for (std::size_t i = 0; i < params.size(); ++i) {
+            if (params[i].name != name) continue;
+            const AnimatorParameterType actual = params[i].type;
+            if (actual == type || (boolish(actual) && boolish(type))) return static_cast<int>(i);
+            if (reportedParameters_.insert(name).second)
+                Log::error(who() + ": parameter '" + name + "' is " + std::string(parameterTypeName(actual)) + ", not " +
+                           std::string(parameterTypeName(type)));
+            return -1;
+        }
+    }
+    if (reportedParameters_.insert(name).second) Log::error(who() + ": no parameter '" + name + "'");
+    return -1;
+}
+
+bool Animator::hasParameter(const std::string& name) const {
+    if (!controller_) return false;
+    for (const auto& p : controller_->parameters)
+        if (p.name == name) return true;
+    return false;
+}
+
+void Animator::setBool(const std::string& name, bool value) {
+    if (int p = parameter(name, AnimatorParameterType::Bool); p >= 0) values_[static_cast<std::size_t>(p)].b = value;
+}
+
+bool Animator::getBool(const std::string& name) const {
+    int p = parameter(name, AnimatorParameterType::Bool);
+    return p >= 0 && values_[static_cast<std::size_t>(p)].b;
+}
+
+void Animator::setFloat(const std::string& name, float value) {
+    if (int p = parameter(name, AnimatorParameterType::Float); p >= 0) values_[static_cast<std::size_t>(p)].f = value;
+}
+
+void Animator::setFloat(const std::string& name, float target, float dampTime, float deltaTime) {
+    int p = parameter(name, AnimatorParameterType::Float);
+    if (p < 0) return;
+    float& v = values_[static_cast<std::size_t>(p)].f;
+    const float dt = std::max(deltaTime, 0.0f);
+    const float span = std::max(dampTime, 0.0f) + dt;
+    v = span > 0.0f ? v + (target - v) * dt / span : target;
+}
+
+float Animator::getFloat(const std::string& name) const {
+    int p = parameter(name, AnimatorParameterType::Float);
+    return p >= 0 ? values_[static_cast<std::size_t>(p)].f : 0.0f;
+}
+
+void Animator::setInteger(const std::string& name, int value) {
+    if (int p = parameter(name, AnimatorParameterType::Int); p >= 0) values_[static_cast<std::size_t>(p)].i = value;
+}
+
+int Animator::getInteger(const std::string& name) const {
+    int p = parameter(name, AnimatorParameterType::Int);
+    return p >= 0 ? values_[static_cast<std::size_t>(p)].i : 0;
+}
+
+void Animator::setTrigger(const std::string& name) {
+    if (int p = parameter(name, AnimatorParameterType::Trigger); p >= 0) values_[static_cast<std::size_t>(p)].b = true;
+}
+
+void Animator::resetTrigger(const std::string& name) {
+    if (int p = parameter(name, AnimatorParameterType::Trigger); p >= 0) values_[static_cast<std::size_t>(p)].b = false;
+}
+
+const std::string& Animator::currentStateName() const {
+    static const std::string none;
+    return state_ >= 0 ? controller_->states[static_cast<std::size_t>(state_)].name : none;
+}
+
+float Animator::normalizedTime() const {
+    if (state_ < 0) return 0.0f;
+    return static_cast<float>(stateTime_ / controller_->states[static_cast<std::size_t>(state_)].length);
+}
+
+float Animator::clipTime() const {
+    if (state_ < 0) return 0.0f;
+    return static_cast<float>(clipSeconds(controller_->states[static_cast<std::size_t>(state_)], stateTime_));
+}
+
+void Animator::play(const std::string& state) { crossFade(state, 0.0f); }
+
+void Animator::crossFade(const std::string& state, float duration) {
+    syncController();
+    int s = stateIndex(state);
+    if (s < 0) {
+        Log::error(who() + ": no state '" + state + "'");
+        return;
+    }
+    enter(s, std::isfinite(duration) ? std::max(duration, 0.0f) : 0.0f);
+}
+
+void Animator::enter(int state, float fade) {
+    if (fade > 0.0f && state_ >= 0) {
+        fadeFrom_ = state_;
+        fadeFromTime_ = stateTime_;
+        fadeDuration_ = fade;
+        fadeElapsed_ = 0.0f;
+    } else {
+        fadeFrom_ = -1;
+    }
+    state_ = state;
+    stateTime_ = 0.0;
+    fresh_ = true;
+}
+
+void Animator::update() {
+    syncController();
+    if (!controller_) return;
+    // Event receivers may replace the controller; the one stepped stays alive meanwhile.
+    const std::shared_ptr<const AnimatorController> running = controller_;
+    step(Time::deltaTime() * (speed > 0.0f ? speed : 0.0f));
+    if (controller_ == running) evaluateTransitions();
+}
+
+void Animator::step(float dt) {
+    if (fadeFrom_ >= 0) {
+        fadeFromTime_ += dt * controller_->states[static_cast<std::size_t>(fadeFrom_)].speed;
+        fadeElapsed_ += dt;
+        if (fadeElapsed_ >= fadeDuration_) fadeFrom_ = -1;
+    }
+    const AnimatorState& s = controller_->states[static_cast<std::size_t>(state_)];
+    const double from = stateTime_;
+    const double to = from + static_cast<double>(dt) * s.speed;
+    const bool starting = fresh_;
+    stateTime_ = to;
+    fresh_ = false;
+    if (!s.events.empty())
+        anim_detail::fireEvents(gameObject(), s.events, from, to, s.length, s.loop, starting, reportedEvents_, who());
+}
+
+bool Animator::conditionsHold(std::size_t transition) const {
+    const auto& conditions = controller_->transitions[transition].conditions;
+    for (std::size_t c = 0; c < conditions.size(); ++c) {
+        const auto& cond = conditions[c];
+        const auto p = static_cast<std::size_t>(compiled_.conditionParams[transition][c]);
+        const Value& v = values_[p];
+        bool holds = false;
+        switch (controller_->parameters[p].type) {
+            case AnimatorParameterType::Bool:
+            case AnimatorParameterType::Trigger: holds = cond.mode == ConditionMode::True ? v.b : !v.b; break;
+            case AnimatorParameterType::Float:
+                holds = cond.mode == ConditionMode::Greater ? v.f > cond.threshold : v.f < cond.threshold;
+                break;
+            case AnimatorParameterType::Int: {
+                const int t = Mathf::RoundToInt(cond.threshold);
+                switch (cond.mode) {
+                    case ConditionMode::Greater: holds = v.i > t; break;
+                    case ConditionMode::Less: holds = v.i < t; break;
+                    case ConditionMode::Equals: holds = v.i == t; break;
+                    default: holds = v.i != t; break;
+                }
+                break;
+            }
+        }
+        if (!holds) return false;
+    }
+    return true;
+}
+
+void Animator::evaluateTransitions() {
+    const auto& transitions = controller_->transitions;
+    for (int pass = 0; pass < 2; ++pass) {
+        const bool fromAny = pass == 0;
+        if (!fromAny && fadeFrom_ >= 0) return;
+        for (std::size_t i = 0; i < transitions.size(); ++i) {
+            const int from = compiled_.from[i];
+            if (fromAny ? from != -1 : from != state_) continue;
+            const int to = compiled_.to[i];
+            if (fromAny && to == state_ && !compiled_.usesTrigger[i]) continue;
+            const AnimatorTransition& tr = transitions[i];
+            if (tr.hasExitTime && normalizedTime() < tr.exitTime) continue;
+            if (!conditionsHold(i)) continue;
+            for (int p : compiled_.conditionParams[i])
+                if (controller_->parameters[static_cast<std::size_t>(p)].type == AnimatorParameterType::Trigger)
+                    values_[static_cast<std::size_t>(p)].b = false;
+            enter(to, tr.duration);
+            return;
+        }
+    }
+}
+
+HumanoidPose Animator::samplePose() const {
+    if (state_ < 0) return HumanoidPose::rest();
+    // The state's clip length maps onto the pose clip's, so loops line up.
+    auto poseAt = [&](int state, double t) {
+        const AnimatorState& s = controller_->states[static_cast<std::size_t>(state)];
+        const double phase = clipSeconds(s, t) / s.length;
+        return PoseLibrary::sample(s.clip, static_cast<float>(phase * PoseLibrary::length(s.clip)));
+    };
+    HumanoidPose current = poseAt(state_, stateTime_);
+    if (fadeFrom_ < 0) return current;
+    return HumanoidPose::blend(poseAt(fadeFrom_, fadeFromTime_), current, fadeElapsed_ / fadeDuration_);
+}
+
+Transform* Animator::getBoneTransform(HumanBone bone) {
+    auto& cached = bones_[static_cast<std::size_t>(bone)];
+    const std::string name = avatar.transformName(bone);
+    if (GameObject* g = cached.get(); g && g->name() == name && g->transform().isChildOf(transform()))
+        return &g->transform();
+    Transform* found = findBone(transform(), avatar, bone);
+    cached = found ? &found->gameObject() : nullptr;
+    return found;
+}
+
+// Cached bones are checked against the avatar's names on use, so none go stale here.
+void Animator::copyAvatarFrom(const Animator& other) { avatar = other.avatar; }
+
+void Animator::describe(TypeBuilder<Animator>& t) {
+    t.field("controller", &Animator::controller)
+        .field("speed", &Animator::speed)
+        .field("avatar", &Animator::avatar)
+        .op("SetTrigger", &Animator::setTrigger)
+        .op("ResetTrigger", &Animator::resetTrigger)
+        .op("Play", &Animator::play);
+}
+
+PD_COMPONENT(Animator)
+
+}  // namespace pd

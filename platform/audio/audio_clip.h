@@ -1,0 +1,37 @@
+#pragma once
+// Sound as the game holds it: 16-bit PCM, mono or stereo (interleaved), at a
+// sample rate. Clips are shared and never change once made.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace pd {
+
+class AudioClip {
+public:
+    // nullptr (and an error line) unless channels is 1 or 2 and the rate is
+    // positive; samples past the last whole frame are dropped.
+    static std::shared_ptr<const AudioClip> create(std::string name, int channels, int frequency,
+                                                   std::vector<std::int16_t> samples);
+
+    const std::string& name() const { return name_; }
+    int channels() const { return channels_; }
+    int frequency() const { return frequency_; }
+    // Frames: samples per channel.
+    int samples() const { return static_cast<int>(data_.size()) / channels_; }
+    // Seconds.
+    float length() const { return static_cast<float>(samples()) / static_cast<float>(frequency_); }
+    const std::vector<std::int16_t>& data() const { return data_; }
+
+private:
+    AudioClip(std::string name, int channels, int frequency, std::vector<std::int16_t> samples);
+
+    std::string name_;
+    int channels_;
+    int frequency_;
+    std::vector<std::int16_t> data_;
+};
+
+}  // namespace pd

@@ -1,0 +1,29 @@
+#pragma once
+// Chooses what plays the game's sound. Headless runs and tests use the null
+// backend; the game opens the sound device and, when there is none, runs
+// silent on the null backend (one info line) rather than failing to start.
+// Until init, the null backend is in place.
+
+#include <cstdint>
+
+#include "platform/audio/audio_backend.h"
+
+namespace pd {
+
+class NullAudioBackend;
+
+class AudioSystem {
+public:
+    // Also makes the game's clips (AudioLibrary), so no sound waits for them later.
+    static void init(bool headless);
+    // Back to a fresh null backend; the device, if any, is closed.
+    static void shutdown();
+
+    static AudioBackend& backend();
+    // The null backend in use, or nullptr while a device plays.
+    static NullAudioBackend* nullBackend();
+    // Changes whenever the backend is replaced, so voices of the old one are dropped.
+    static std::uint32_t generation();
+};
+
+}  // namespace pd

@@ -1,0 +1,14 @@
+#pragma once
+// The sound device, through OpenAL Soft. Only the audio system opens it.
+
+#include <memory>
+#include <string>
+
+#include "platform/audio/audio_backend.h"
+
+namespace pd {
+
+// nullptr with `error` set when no device or context can be had.
+std::unique_ptr<AudioBackend> openOpenAlBackend(std::string& error);
+
+}  // namespace pd
