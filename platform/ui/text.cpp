@@ -8,7 +8,8 @@ void Text::describe(TypeBuilder<Text>& t) {
         .field("fontSize", &Text::fontSize)
         .field("bold", &Text::bold)
         .field("italic", &Text::italic)
-        .field("alignment", &Text::alignment);
+        .field("alignment", &Text::alignment)
+        .op("SetText", &Text::setText);
 }
 
 PD_COMPONENT(Text)

@@ -1,0 +1,82 @@
+#include "app/options.h"
+
+#include <CLI/CLI.hpp>
+#include <cmath>
+
+#include "platform/core/number_text.h"
+
+namespace pd::app {
+
+bool parsePrefOverride(const std::string& text, PrefOverride& out, std::string& error) {
+    auto eq = text.find('=');
+    auto colon = eq == std::string::npos ? std::string::npos : text.find(':', eq);
+    if (eq == std::string::npos || eq == 0 || colon == std::string::npos) {
+        error = "--pref expects KEY=int:V, KEY=float:V or KEY=string:V, got '" + text + "'";
+        return false;
+    }
+    out.key = text.substr(0, eq);
+    std::string type = text.substr(eq + 1, colon - eq - 1);
+    std::string value = text.substr(colon + 1);
+    if (type == "int") {
+        out.type = PrefOverride::Type::Int;
+        if (!parseInt(value, out.intValue)) {
+            error = "--pref " + out.key + ": '" + value + "' is not an int";
+            return false;
+        }
+    } else if (type == "float") {
+        out.type = PrefOverride::Type::Float;
+        if (!parseFloat(value, out.floatValue) || !std::isfinite(out.floatValue)) {
+            error = "--pref " + out.key + ": '" + value + "' is not a float";
+            return false;
+        }
+    } else if (type == "string") {
+        out.type = PrefOverride::Type::String;
+        out.stringValue = value;
+    } else {
+        error = "--pref " + out.key + ": unknown type '" + type + "' (int, float or string)";
+        return false;
+    }
+    return true;
+}
+
+std::optional<int> parseOptions(int argc, char** argv, Options& out) {
+    CLI::App cli{"Paradrop: a commando shooter. Sky dive in, fight on foot."};
+    cli.set_version_flag("--version", "paradrop 0.1");
+    std::vector<std::string> prefs;
+    long frames = -1;
+    double seconds = -1;
+    cli.add_flag("--headless", out.headless, "Run without a window or an audio device");
+    cli.add_option("--data-dir", out.dataDir, "Where the stored settings live (default $XDG_DATA_HOME/paradrop)");
+    cli.add_option("--seed", out.seed, "Seed of the game's random numbers");
+    cli.add_option("--dt", out.dt, "Real frame time of headless runs in seconds (default 1/60)")
+        ->check(CLI::Range(1e-4, 1.0));
+    auto* f = cli.add_option("--frames", frames, "Quit after this many frames")->check(CLI::Range(0L, 1000000000L));
+    auto* s = cli.add_option("--seconds", seconds, "Quit after this many seconds of real time")
+                  ->check(CLI::Range(0.0, 1e7));
+    f->excludes(s);
+    cli.add_option("--scene", out.scene, "Scene to start in (Splash, MainMenu, GamePlay)");
+    cli.add_option("--script", out.script, "Timed script of input and checks (headless)")->check(CLI::ExistingFile);
+    cli.add_option("--pref", prefs, "Stored setting written before the first scene: KEY=int:V|float:V|string:V");
+    cli.add_flag("--verbose", out.verbose, "Print start-up timings");
+    try {
+        cli.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        int code = cli.exit(e);
+        return code == 0 ? 0 : 2;
+    }
+    out.seedGiven = cli.count("--seed") > 0;
+    if (frames >= 0) out.frames = frames;
+    if (seconds >= 0) out.seconds = seconds;
+    for (const auto& p : prefs) {
+        PrefOverride o;
+        std::string error;
+        if (!parsePrefOverride(p, o, error)) {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            return 2;
+        }
+        out.prefs.push_back(std::move(o));
+    }
+    return std::nullopt;
+}
+
+}  // namespace pd::app

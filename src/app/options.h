@@ -1,0 +1,39 @@
+#pragma once
+// Command-line options of the game.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pd::app {
+
+struct PrefOverride {
+    std::string key;
+    enum class Type { Int, Float, String } type = Type::Int;
+    int intValue = 0;
+    float floatValue = 0;
+    std::string stringValue;
+};
+
+struct Options {
+    bool headless = false;
+    std::string dataDir;        // empty: the default data directory
+    unsigned seed = 0;
+    bool seedGiven = false;
+    double dt = 1.0 / 60.0;     // real frame time of headless runs
+    std::optional<long> frames;
+    std::optional<double> seconds;
+    std::string scene = "Splash";
+    std::string script;
+    std::vector<PrefOverride> prefs;
+    bool verbose = false;
+};
+
+// Parses argv. Returns the exit status to end with (0 after --help, 2 on bad
+// arguments, with the message printed), or nothing to go on.
+std::optional<int> parseOptions(int argc, char** argv, Options& out);
+
+// "KEY=int:V", "KEY=float:V" or "KEY=string:V".
+bool parsePrefOverride(const std::string& text, PrefOverride& out, std::string& error);
+
+}  // namespace pd::app

@@ -1,0 +1,173 @@
+#include "app/runner.h"
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <thread>
+#include <unistd.h>
+
+#include "app/options.h"
+#include "app/script_driver.h"
+#include "platform/anim/animator_controller.h"
+#include "platform/audio/audio_system.h"
+#include "platform/core/log.h"
+#include "platform/core/random.h"
+#include "platform/core/world.h"
+#include "platform/input/input.h"
+#include "platform/prefs/data_dir.h"
+#include "platform/prefs/player_prefs.h"
+#include "platform/prefs/prefs_store.h"
+#include "platform/scene/scene_loader.h"
+#include "platform/services/device.h"
+#include "platform/ui/ui_system.h"
+
+namespace pd::app {
+namespace {
+
+volatile std::sig_atomic_t g_interrupted = 0;
+void onSignal(int) { g_interrupted = 1; }
+
+// The shipped data (scenes, templates, service settings): next to the
+// executable when installed, else the source tree it was built from.
+std::filesystem::path findDataRoot() {
+    if (const char* env = std::getenv("PARADROP_DATA"); env && *env) return env;
+    std::error_code ec;
+    std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (!ec) {
+        for (auto dir = exe.parent_path(); !dir.empty() && dir != dir.root_path(); dir = dir.parent_path()) {
+            if (std::filesystem::exists(dir / "data" / "scenes", ec)) return dir / "data";
+        }
+    }
+    return std::filesystem::path(PD_SOURCE_DIR) / "data";
+}
+
+void applyPrefOverrides(const std::vector<PrefOverride>& prefs) {
+    for (const auto& p : prefs) {
+        switch (p.type) {
+            case PrefOverride::Type::Int: PlayerPrefs::SetInt(p.key, p.intValue); break;
+            case PrefOverride::Type::Float: PlayerPrefs::SetFloat(p.key, p.floatValue); break;
+            case PrefOverride::Type::String: PlayerPrefs::SetString(p.key, p.stringValue); break;
+        }
+    }
+}
+
+}  // namespace
+
+int run(int argc, char** argv) {
+    Options opt;
+    if (auto code = parseOptions(argc, argv, opt)) return *code;
+
+    // Without a window the game still runs, at the pace of real time; an
+    // explicit --headless run goes as fast as it can (tests, bots), silently.
+    const bool paced = !opt.headless;
+    if (!opt.headless) {
+        opt.headless = true;
+        std::printf("paradrop: this build has no window yet; running headless\n");
+        std::fflush(stdout);
+    }
+    AudioSystem::init(opt.headless);
+
+    // Every line of the run, for the script's log checks.
+    std::vector<std::string> logLines;
+    Log::setHook([&](LogLevel, std::string_view text) { logLines.emplace_back(text); });
+
+    std::optional<Script> script;
+    if (!opt.script.empty()) {
+        std::ifstream in(opt.script);
+        std::stringstream text;
+        text << in.rdbuf();
+        std::string error;
+        script = parseScript(text.str(), error);
+        if (!script) {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            return 2;
+        }
+    }
+
+    Random::initState(opt.seedGiven ? opt.seed
+                                     : static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count()));
+
+    std::filesystem::path dataDir = opt.dataDir.empty() ? defaultDataDirectory() : std::filesystem::path(opt.dataDir);
+    PrefsStore prefs;
+    prefs.open(dataDir);
+    PlayerPrefs::setStore(&prefs);
+    applyPrefOverrides(opt.prefs);
+
+    const std::filesystem::path dataRoot = findDataRoot();
+    Device::loadSettings(dataRoot);
+    AnimatorControllerLibrary::setDirectory(dataRoot / "animators");
+
+    int status = 0;
+    {
+        World world;
+        world.setBuildList({"Splash", "MainMenu", "GamePlay"});
+        SceneLibrary library(dataRoot);
+        world.setSceneLoader([&](Scene& scene) {
+            bool ok = library.load(scene);
+            if (ok) Log::info("Loaded scene " + scene.name());
+            return ok;
+        });
+
+        std::unique_ptr<ScriptDriver> driver;
+        if (script) driver = std::make_unique<ScriptDriver>(std::move(*script), logLines);
+        long frame = 0;
+        bool scriptFailed = false;
+        world.addHook(FrameHook::Input, [&] {
+            if (driver && !scriptFailed && !driver->runDue(static_cast<double>(frame) * opt.dt)) {
+                scriptFailed = true;
+                world.requestQuit();
+            }
+        });
+        InputState input;
+        input.attach(world);
+        UiSystem ui;
+        world.addHook(FrameHook::EndOfFrame, [&] {
+            if (prefs.hasUncommittedChanges()) prefs.commit();
+        });
+
+        std::signal(SIGINT, onSignal);
+        std::signal(SIGTERM, onSignal);
+
+        const auto startedAt = std::chrono::steady_clock::now();
+        if (!world.loadScene(opt.scene) || !world.applyPendingSceneLoad()) {
+            status = 2;
+        } else {
+            if (opt.verbose) {
+                auto ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - startedAt).count();
+                std::printf("startup: %s ready after %.1f ms\n", opt.scene.c_str(), ms);
+            }
+            auto start = std::chrono::steady_clock::now();
+            while (!world.quitRequested() && !g_interrupted) {
+                if (opt.frames && frame >= *opt.frames) break;
+                if (opt.seconds && static_cast<double>(frame) * opt.dt >= *opt.seconds - 1e-9) break;
+                // A script without a limit ends one frame after its last command.
+                if (driver && driver->finished() && !opt.frames && !opt.seconds) break;
+                world.frame(opt.dt);
+                ++frame;
+                if (world.lastSceneLoadFailed()) {
+                    status = 2;
+                    break;
+                }
+                if (paced) {
+                    auto due = start + std::chrono::duration<double>(static_cast<double>(frame) * opt.dt);
+                    std::this_thread::sleep_until(due);
+                }
+            }
+            if (scriptFailed) {
+                std::fprintf(stderr, "%s\n", driver->failure().c_str());
+                status = 1;
+            }
+        }
+        world.applicationQuit();
+    }
+    prefs.close();
+    PlayerPrefs::setStore(nullptr);
+    AudioSystem::shutdown();
+    Log::setHook({});
+    return status;
+}
+
+}  // namespace pd::app

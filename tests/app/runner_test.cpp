@@ -1,0 +1,80 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <sys/wait.h>
+
+namespace {
+
+struct RunResult {
+    int status = -1;
+    std::string output;  // standard output and standard error together
+};
+
+RunResult runGame(const std::string& args) {
+    std::string cmd = std::string(PD_PARADROP_EXE) + " " + args + " 2>&1";
+    RunResult r;
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return r;
+    std::array<char, 4096> buf{};
+    while (std::size_t n = std::fread(buf.data(), 1, buf.size(), p)) r.output.append(buf.data(), n);
+    int raw = pclose(p);
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return r;
+}
+
+std::string tempDir() {
+    char tmpl[] = "/tmp/pd-runner-XXXXXX";
+    const char* d = mkdtemp(tmpl);
+    return d ? d : "/tmp";
+}
+
+TEST(Runner, SplashHandsOverToTheMainMenuThroughTheBuildList) {
+    std::string dir = tempDir();
+    auto r = runGame("--headless --seed 7 --frames 3 --data-dir " + dir);
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("Loaded scene Splash\nLoaded scene MainMenu\n"), std::string::npos) << r.output;
+    EXPECT_TRUE(std::filesystem::exists(dir + "/prefs.db"));
+    std::filesystem::remove_all(dir);
+}
+
+TEST(Runner, SameSeedAndFrameTimeGiveTheSameLog) {
+    std::string dir = tempDir();
+    auto a = runGame("--headless --seed 42 --dt 0.02 --frames 30 --data-dir " + dir + "/a");
+    auto b = runGame("--headless --seed 42 --dt 0.02 --frames 30 --data-dir " + dir + "/b");
+    EXPECT_EQ(a.status, 0);
+    EXPECT_EQ(a.output, b.output);
+    std::filesystem::remove_all(dir);
+}
+
+TEST(Runner, BadArgumentsAndUnknownScenesExitWithTwo) {
+    std::string dir = tempDir();
+    const char* bad[] = {"--headless --frames nine", "--headless --dt 0", "--headless --pref oops",
+                         "--headless --frames 1 --seconds 1", "--headless --script /no/such/file", "--no-such-flag"};
+    for (const char* args : bad) EXPECT_EQ(runGame(std::string(args) + " --data-dir " + dir).status, 2) << args;
+    auto r = runGame("--headless --scene Nowhere --data-dir " + dir);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.output.find("Scene 'Nowhere' couldn't be loaded because it is not in the build list"), std::string::npos)
+        << r.output;
+    std::filesystem::remove_all(dir);
+}
+
+TEST(Runner, WithoutAWindowItSaysSoInOneLineAndRunsHeadless) {
+    std::string dir = tempDir();
+    auto r = runGame("--frames 2 --data-dir " + dir);
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(r.output.rfind("paradrop: this build has no window yet; running headless\n", 0), 0u) << r.output;
+    std::filesystem::remove_all(dir);
+}
+
+TEST(Runner, HelpListsTheFlags) {
+    auto r = runGame("--help");
+    EXPECT_EQ(r.status, 0);
+    for (const char* flag : {"--headless", "--data-dir", "--seed", "--dt", "--frames", "--seconds", "--scene",
+                             "--script", "--pref"})
+        EXPECT_NE(r.output.find(flag), std::string::npos) << flag;
+}
+
+}  // namespace

@@ -1,0 +1,97 @@
+#include <gtest/gtest.h>
+
+#include "app/script.h"
+
+namespace pd::app {
+namespace {
+
+using K = ScriptCommand::Kind;
+
+TEST(ScriptParse, ReadsEveryCommandKind) {
+    const std::string text = R"(# a comment line
+at 0 click Canvas/Pause/ResumeButton
+at 0.5 press Fire   # trailing comment
+at 0.5 release Fire
+at 1 tap Jump
+at 1 axis Horizontal -0.5
+at 1 key escape
+at 1 pointer down 10 20
+at 1 pointer up 10.5 20
+at 2 call @Gameplay_Script_Handler Gameplay_Script_Handler.LevelOver true
+at 2 call Root Thing.Say "hello # not a comment"
+at 2 set Root Thing.count 3
+at 3 expect active Root/A
+at 3 expect inactive Root/B
+at 3 expect text @Gameplay_Script_Handler.TargetsKilled "0 / 3"
+at 3 expect field Root Thing.offset [1, 2, 3]
+at 3 expect log "Loaded scene MainMenu"
+at 3 expect nolog "oops"
+at 3 expect scene MainMenu
+at 3 expect pref cashEarned 10
+at 4 dump
+at 4 dump out.txt
+at 5 quit
+)";
+    std::string error;
+    auto s = parseScript(text, error);
+    ASSERT_TRUE(s) << error;
+    std::vector<K> kinds;
+    for (const auto& c : s->commands) kinds.push_back(c.kind);
+    EXPECT_EQ(kinds, (std::vector<K>{K::Click, K::Press, K::Release, K::Tap, K::Axis, K::Key, K::PointerDown,
+                                    K::PointerUp, K::Call, K::Call, K::Set, K::ExpectActive, K::ExpectInactive,
+                                    K::ExpectText, K::ExpectField, K::ExpectLog, K::ExpectNoLog, K::ExpectScene,
+                                    K::ExpectPref, K::Dump, K::Dump, K::Quit}));
+    const auto& c = s->commands;
+    EXPECT_EQ(c[0].path, "Canvas/Pause/ResumeButton");
+    EXPECT_EQ(c[1].line, 3);
+    EXPECT_FLOAT_EQ(c[4].x, -0.5f);
+    EXPECT_FLOAT_EQ(c[7].x, 10.5f);
+    EXPECT_EQ(c[8].member, "Gameplay_Script_Handler.LevelOver");
+    EXPECT_EQ(c[8].json, true);
+    EXPECT_EQ(c[9].json, "hello # not a comment");
+    EXPECT_EQ(c[10].json, 3);
+    EXPECT_EQ(c[13].text, "0 / 3");
+    EXPECT_EQ(c[14].json, nlohmann::json::array({1, 2, 3}));
+    EXPECT_EQ(c[18].json, 10);
+    EXPECT_EQ(c[19].path, "");
+    EXPECT_EQ(c[20].path, "out.txt");
+}
+
+TEST(ScriptParse, SortsByTimeKeepingFileOrderWithinATime) {
+    std::string error;
+    auto s = parseScript("at 2 quit\nat 1 tap A\nat 1 tap B\nat 0 tap C\n", error);
+    ASSERT_TRUE(s) << error;
+    std::vector<std::string> order;
+    for (const auto& c : s->commands) order.push_back(c.path);
+    EXPECT_EQ(order, (std::vector<std::string>{"C", "A", "B", ""}));
+}
+
+TEST(ScriptParse, BadLinesNameTheLine) {
+    struct Case {
+        const char* text;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"tap Fire", "script: line 1: expected 'at TIME COMMAND'"},
+        {"at soon tap Fire", "script: line 1: expected a time in seconds after 'at'"},
+        {"at -1 tap Fire", "script: line 1: expected a time in seconds after 'at'"},
+        {"\nat 1 jump", "script: line 2: unknown command 'jump'"},
+        {"at 1 key enter", "script: line 1: unknown key 'enter' (known: escape)"},
+        {"at 1 axis Horizontal", "script: line 1: expected an axis value"},
+        {"at 1 pointer left 1 2", "script: line 1: expected 'pointer down|up|move X Y'"},
+        {"at 1 set Root Thing.count", "script: line 1: expected a JSON value, got ''"},
+        {"at 1 set Root count 3", "script: line 1: expected COMPONENT.FIELD"},
+        {"at 1 expect text Root unquoted", "script: line 1: expected a \"quoted\" text"},
+        {"at 1 expect log \"open", "script: line 1: expected a \"quoted\" text"},
+        {"at 1 expect colour Root", "script: line 1: unknown check 'expect colour'"},
+        {"at 1 quit now", "script: line 1: unexpected 'now' at the end of the line"},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        EXPECT_FALSE(parseScript(c.text, error)) << c.text;
+        EXPECT_EQ(error, c.error) << c.text;
+    }
+}
+
+}  // namespace
+}  // namespace pd::app
