@@ -37,7 +37,9 @@ void hitInTree(const GameObject& g, const Rect& area, float scale, bool isRoot, 
 Component* controlOn(const GameObject& g) {
     for (const auto& c : g.components()) {
         if (!c->isActiveAndEnabled()) continue;
-        if (dynamic_cast<Button*>(c.get()) || dynamic_cast<Slider*>(c.get())) return c.get();
+        if (dynamic_cast<Button*>(c.get()) || dynamic_cast<Slider*>(c.get()) ||
+            dynamic_cast<PointerHandler*>(c.get()))
+            return c.get();
     }
     return nullptr;
 }
@@ -45,7 +47,7 @@ Component* controlOn(const GameObject& g) {
 bool interactable(const Component& control) {
     if (const auto* b = dynamic_cast<const Button*>(&control)) return b->interactable;
     if (const auto* s = dynamic_cast<const Slider*>(&control)) return s->interactable;
-    return false;
+    return dynamic_cast<const PointerHandler*>(&control) != nullptr;
 }
 
 }  // namespace
@@ -85,8 +87,12 @@ Component* UiSystem::receiverAt(Vector2 screenPoint) const {
 }
 
 void UiSystem::pointerDown(Vector2 screenPoint) {
-    // A second down without an up (a lost up event) ends the old press quietly.
+    // A second down without an up (a lost up event) ends the old press
+    // quietly, except that a handler hears of it: a held on-screen button
+    // would otherwise stay held in the named input.
+    Component* old = pressed_.get();
     pressed_ = nullptr;
+    if (auto* h = dynamic_cast<PointerHandler*>(old)) h->pointerReleased(screenPoint, false);
     Component* control = receiverAt(screenPoint);
     if (!control || !interactable(*control)) return;
     pressed_ = control;
@@ -94,12 +100,18 @@ void UiSystem::pointerDown(Vector2 screenPoint) {
         b->pointerPressed();
     } else if (auto* s = dynamic_cast<Slider*>(control)) {
         s->pointerPressed(screenPoint);
+    } else if (auto* h = dynamic_cast<PointerHandler*>(control)) {
+        h->pointerPressed(screenPoint);
     }
 }
 
 void UiSystem::pointerMove(Vector2 screenPoint) {
-    auto* s = dynamic_cast<Slider*>(pressed_.get());
-    if (s && s->interactable) s->dragTo(screenPoint);
+    Component* control = pressed_.get();
+    if (auto* s = dynamic_cast<Slider*>(control); s && s->interactable) {
+        s->dragTo(screenPoint);
+    } else if (auto* h = dynamic_cast<PointerHandler*>(control)) {
+        h->pointerDragged(screenPoint);
+    }
 }
 
 void UiSystem::pointerUp(Vector2 screenPoint) {
@@ -110,6 +122,8 @@ void UiSystem::pointerUp(Vector2 screenPoint) {
         b->pointerReleased(receiverAt(screenPoint) == b);
     } else if (auto* s = dynamic_cast<Slider*>(control)) {
         s->pointerReleased(screenPoint);
+    } else if (auto* h = dynamic_cast<PointerHandler*>(control)) {
+        h->pointerReleased(screenPoint, receiverAt(screenPoint) == control);
     }
 }
 

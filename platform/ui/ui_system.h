@@ -8,6 +8,8 @@
 // ones. The pointer hits the top-most raycast target under it; the event goes
 // to the nearest active and enabled Button or Slider on that graphic's object
 // or above it. A hit graphic with no control above it swallows the event.
+// Controls that implement PointerHandler (on-screen sticks and buttons) take
+// the pointer the same way. There is one pointer: a second finger is not seen.
 
 #include "platform/core/component.h"
 #include "platform/core/math.h"
@@ -18,6 +20,18 @@ namespace pd {
 class Graphic;
 class Button;
 class Slider;
+
+// A control that takes the pointer without being a Button or a Slider.
+class PointerHandler {
+public:
+    virtual ~PointerHandler() = default;
+    virtual void pointerPressed(Vector2 screenPoint) = 0;
+    // Moves while this control holds the pointer, wherever it is.
+    virtual void pointerDragged(Vector2 screenPoint) = 0;
+    // `over`: the pointer went up on this control. A new press that finds
+    // this one still held (its up event was lost) also ends it here, not over.
+    virtual void pointerReleased(Vector2 screenPoint, bool over) = 0;
+};
 
 class UiSystem {
 public:
@@ -31,7 +45,7 @@ public:
     // The top-most raycast target (active and enabled, raycastTarget set)
     // whose screen rect contains the point; nullptr when none does.
     Graphic* raycast(Vector2 screenPoint) const;
-    // The Button or Slider a pointer event at the point would go to.
+    // The Button, Slider or PointerHandler a pointer event at the point would go to.
     Component* receiverAt(Vector2 screenPoint) const;
 
     // Screen pixels, origin bottom-left, y up.
@@ -39,15 +53,13 @@ public:
     void pointerMove(Vector2 screenPoint);
     void pointerUp(Vector2 screenPoint);
 
-    // The Button or Slider the pointer is holding down; nullptr when none.
+    // The control the pointer is holding down; nullptr when none.
     Component* pressed() const { return pressed_.get(); }
 
-private:
-    friend class Button;
-    friend class Slider;
     // Forgets a press without any event (the control was switched off).
     void cancelPress(const Component& control);
 
+private:
     Ref<Component> pressed_;
     UiSystem* previous_ = nullptr;
 };
