@@ -21,7 +21,10 @@
 #include "platform/prefs/player_prefs.h"
 #include "platform/prefs/prefs_store.h"
 #include "platform/scene/scene_loader.h"
+#include "platform/services/ads_settings.h"
+#include "platform/services/analytics.h"
 #include "platform/services/device.h"
+#include "platform/services/open_url.h"
 #include "platform/ui/ui_system.h"
 
 namespace pd::app {
@@ -69,6 +72,7 @@ int run(int argc, char** argv) {
         std::fflush(stdout);
     }
     AudioSystem::init(opt.headless);
+    setHeadless(opt.headless);
 
     // Every line of the run, for the script's log checks.
     std::vector<std::string> logLines;
@@ -98,6 +102,8 @@ int run(int argc, char** argv) {
 
     const std::filesystem::path dataRoot = findDataRoot();
     Device::loadSettings(dataRoot);
+    AdSettings::load(dataRoot);
+    Analytics::open(dataDir);
     AnimatorControllerLibrary::setDirectory(dataRoot / "animators");
 
     int status = 0;
@@ -163,6 +169,7 @@ int run(int argc, char** argv) {
         }
         world.applicationQuit();
     }
+    Analytics::close();
     prefs.close();
     PlayerPrefs::setStore(nullptr);
     AudioSystem::shutdown();

@@ -1,0 +1,212 @@
+#include "platform/services/ads_service.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <utility>
+
+#include "platform/core/log.h"
+#include "platform/services/ads_service_hook.h"
+#include "platform/services/ads_service_ui.h"
+#include "platform/services/ads_settings.h"
+#include "platform/ui/button.h"
+#include "platform/ui/text.h"
+
+namespace pd {
+namespace {
+
+using namespace service_detail;
+
+const char* nameOf(bool interstitial) { return interstitial ? "interstitial" : "rewarded video"; }
+
+std::string countdownText(float remaining) {
+    const int seconds = std::max(1, static_cast<int>(std::ceil(remaining - kClockSlack)));
+    return "Reward in " + std::to_string(seconds) + " s";
+}
+
+}  // namespace
+
+AdService& AdService::current() { return perWorld<AdService>(World::current()); }
+
+void AdService::init(bool userConsent) {
+    if (phase_ != Phase::Off) {
+        Log::info(std::string("ads: ignored init: ") +
+                  (phase_ == Phase::Ready ? "already initialised" : "already starting"));
+        return;
+    }
+    const AdSettings& settings = AdSettings::current();
+    if (settings.mediationAppKey.empty()) {
+        Log::error("ads: init failed: the settings have no mediation app key");
+        return;
+    }
+    slots_.clear();
+    for (int p : settings.interstitialPlacements) slots_.push_back({p, Kind::Interstitial});
+    for (int p : settings.rewardedPlacements) slots_.push_back({p, Kind::Rewarded});
+    bannerPlacement_ = settings.bannerPlacement;
+    consent_ = userConsent;
+    phase_ = Phase::Starting;
+    initAt_ = realNow() + initDelay;
+    Log::info(std::string("ads: init requested (consent: ") + (userConsent ? "yes" : "no") + ")");
+}
+
+const AdService::Slot* AdService::find(int placement, Kind kind) const {
+    for (const Slot& s : slots_)
+        if (s.placement == placement && s.kind == kind) return &s;
+    return nullptr;
+}
+
+AdService::Slot* AdService::find(int placement, Kind kind) {
+    return const_cast<Slot*>(std::as_const(*this).find(placement, kind));
+}
+
+bool AdService::isInterstitialReady(int placement) const {
+    const Slot* s = find(placement, Kind::Interstitial);
+    return isInitialized() && !showing_ && s && s->loaded;
+}
+
+bool AdService::isRewardedVideoAvailable(int placement) const {
+    const Slot* s = find(placement, Kind::Rewarded);
+    return isInitialized() && !showing_ && s && s->loaded;
+}
+
+bool AdService::accepts(const char* request, const std::string& argument) const {
+    if (isInitialized()) return true;
+    Log::info(std::string("ads: ignored ") + request + "(" + argument + "): not initialised");
+    return false;
+}
+
+void AdService::showInterstitial(int placement) { show(Kind::Interstitial, placement); }
+void AdService::showRewardedVideo(int placement) { show(Kind::Rewarded, placement); }
+
+void AdService::show(Kind kind, int placement) {
+    const bool interstitial = kind == Kind::Interstitial;
+    const char* request = interstitial ? "showInterstitial" : "showRewardedVideo";
+    const std::string arg = std::to_string(placement);
+    if (!accepts(request, arg)) return;
+    Slot* slot = find(placement, kind);
+    const char* problem = nullptr;
+    if (!slot) {
+        problem = interstitial ? "not an interstitial placement" : "not a rewarded placement";
+    } else if (showing_) {
+        problem = "an ad is showing";
+    } else if (!slot->loaded) {
+        problem = interstitial ? "not ready" : "not available";
+    }
+    if (problem) {
+        Log::info(std::string("ads: ignored ") + request + "(" + arg + "): " + problem);
+        return;
+    }
+    slot->loaded = false;
+    showing_ = Showing{kind, placement, realNow()};
+    Log::info(std::string("ads: ") + nameOf(interstitial) + " " + arg + " shown");
+    // Objects made during a scene build would wait for that scene; the poll makes them instead.
+    if (!World::current().building()) buildOverlay();
+}
+
+void AdService::buildOverlay() {
+    Showing& s = *showing_;
+    const bool rewarded = s.kind == Kind::Rewarded;
+    GameObject& root = makeScreenRoot("AdOverlay", kAdOverlaySortingOrder);
+    addImage(root, "Dim", UiBox::fill(), Color(0.0f, 0.0f, 0.0f, 0.85f));
+    addText(root, "Title", UiBox::at({0.5f, 0.85f}, {800.0f, 80.0f}), "Advertisement", 48);
+    if (rewarded) {
+        s.countdown = &addText(root, "Countdown", UiBox::at({0.5f, 0.5f}, {600.0f, 60.0f}),
+                               countdownText(s.shownAt + rewardedDuration - realNow()), 32);
+    }
+    Button& close = addButton(root, "Close", UiBox::at({1.0f, 1.0f}, {140.0f, 64.0f}, {-90.0f, -52.0f}), "Close",
+                              [this] { closeOverlay(false); });
+    s.root = &root;
+    s.close = &close.gameObject();
+    s.built = true;
+    // A rewarded video may be left at any time; an interstitial only after a while.
+    s.closeShown = rewarded;
+    close.interactable = s.closeShown;
+    close.gameObject().setActive(s.closeShown);
+}
+
+void AdService::closeOverlay(bool completed) {
+    if (!showing_) return;
+    const Showing s = *showing_;
+    if (!completed && !s.closeShown) return;
+    showing_.reset();
+    if (Slot* slot = find(s.placement, s.kind)) slot->loadedAt = realNow() + loadDelay;
+    if (GameObject* root = s.root.get()) World::current().destroy(root);
+    const std::string arg = std::to_string(s.placement);
+    if (s.kind == Kind::Interstitial) {
+        Log::info("ads: interstitial " + arg + " closed");
+        onInterstitialClosed.invoke(s.placement);
+    } else if (completed) {
+        Log::info("ads: rewarded video " + arg + " completed");
+        onRewardedVideoCompleted.invoke(s.placement);
+        onRewardedVideoClosed.invoke(s.placement);
+    } else {
+        Log::info("ads: rewarded video " + arg + " closed early");
+        onRewardedVideoClosed.invoke(s.placement);
+    }
+}
+
+void AdService::showBanner() {
+    if (!accepts("showBanner", "")) return;
+    bannerWanted_ = true;
+    Log::info("ads: banner " + std::to_string(bannerPlacement_) + " shown");
+    if (!banner_ && !World::current().building()) buildBanner();
+}
+
+void AdService::hideBanner() {
+    if (!accepts("hideBanner", "")) return;
+    bannerWanted_ = false;
+    Log::info("ads: banner " + std::to_string(bannerPlacement_) + " hidden");
+    if (GameObject* b = banner_.get()) World::current().destroy(b);
+    banner_ = nullptr;
+}
+
+void AdService::buildBanner() {
+    GameObject& root = makeScreenRoot("AdBanner", kBannerSortingOrder);
+    GameObject& strip = addImage(root, "Strip", {{0.0f, 0.0f}, {1.0f, 0.0f}, {0.0f, 50.0f}, {0.0f, 25.0f}},
+                                 Color(0.1f, 0.1f, 0.1f, 0.95f));
+    addText(strip, "Label", UiBox::fill(), "Ad", 24);
+    banner_ = &root;
+}
+
+void AdService::poll() {
+    if (phase_ == Phase::Starting && realtimeReached(initAt_)) {
+        phase_ = Phase::Ready;
+        for (Slot& s : slots_) s.loadedAt = realNow() + loadDelay;
+        Log::info("ads: initialised");
+        onInitialized.invoke();
+    }
+    for (Slot& s : slots_)
+        if (!s.loaded && isInitialized() && realtimeReached(s.loadedAt) &&
+            !(showing_ && showing_->placement == s.placement))
+            s.loaded = true;
+
+    const bool building = World::current().building();
+    if (bannerWanted_ && !banner_ && !building) buildBanner();
+    if (!showing_) return;
+    if (!showing_->built) {
+        if (!building) buildOverlay();
+        return;
+    }
+    Showing& s = *showing_;
+    if (!s.root) {
+        // Someone else took the overlay down: that counts as leaving the ad.
+        s.closeShown = true;
+        closeOverlay(false);
+        return;
+    }
+    if (s.kind == Kind::Interstitial) {
+        if (!s.closeShown && realtimeReached(s.shownAt + interstitialCloseDelay)) {
+            s.closeShown = true;
+            if (GameObject* close = s.close.get()) {
+                close->setActive(true);
+                if (auto* b = close->getComponent<Button>()) b->interactable = true;
+            }
+        }
+    } else if (realtimeReached(s.shownAt + rewardedDuration)) {
+        closeOverlay(true);
+    } else if (Text* label = s.countdown.get()) {
+        label->setText(countdownText(s.shownAt + rewardedDuration - realNow()));
+    }
+}
+
+}  // namespace pd
