@@ -39,6 +39,17 @@ bool parsePrefOverride(const std::string& text, PrefOverride& out, std::string& 
     return true;
 }
 
+bool parseSize(const std::string& text, int& width, int& height) {
+    auto x = text.find('x');
+    if (x == std::string::npos) return false;
+    int w = 0, h = 0;
+    if (!parseInt(text.substr(0, x), w) || !parseInt(text.substr(x + 1), h)) return false;
+    if (w < 1 || h < 1 || w > 16384 || h > 16384) return false;
+    width = w;
+    height = h;
+    return true;
+}
+
 std::optional<int> parseOptions(int argc, char** argv, Options& out) {
     CLI::App cli{"Paradrop: a commando shooter. Sky dive in, fight on foot."};
     cli.set_version_flag("--version", "paradrop 0.1");
@@ -58,6 +69,12 @@ std::optional<int> parseOptions(int argc, char** argv, Options& out) {
     cli.add_option("--script", out.script, "Timed script of input and checks (headless)")->check(CLI::ExistingFile);
     cli.add_option("--pref", prefs, "Stored setting written before the first scene: KEY=int:V|float:V|string:V");
     cli.add_flag("--verbose", out.verbose, "Print start-up timings");
+    std::string size;
+    auto* shot = cli.add_option("--screenshot", out.screenshot, "Write a PNG of the frame at --at seconds, then quit");
+    cli.add_option("--at", out.screenshotAt, "Seconds of game time the screenshot shows (default 0)")
+        ->check(CLI::Range(0.0, 1e6))
+        ->needs(shot);
+    cli.add_option("--size", size, "Window size WxH (default 1280x720)");
     try {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -65,6 +82,10 @@ std::optional<int> parseOptions(int argc, char** argv, Options& out) {
         return code == 0 ? 0 : 2;
     }
     out.seedGiven = cli.count("--seed") > 0;
+    if (!size.empty() && !parseSize(size, out.width, out.height)) {
+        std::fprintf(stderr, "--size expects WxH (e.g. 1280x720), got '%s'\n", size.c_str());
+        return 2;
+    }
     if (frames >= 0) out.frames = frames;
     if (seconds >= 0) out.seconds = seconds;
     for (const auto& p : prefs) {

@@ -27,11 +27,19 @@ struct Options {
     std::string script;
     std::vector<PrefOverride> prefs;
     bool verbose = false;
+    // --screenshot FILE --at SECONDS [--size WxH]: a picture of one frame, then quit.
+    std::string screenshot;
+    double screenshotAt = 0.0;
+    int width = 1280;
+    int height = 720;
 };
 
 // Parses argv. Returns the exit status to end with (0 after --help, 2 on bad
 // arguments, with the message printed), or nothing to go on.
 std::optional<int> parseOptions(int argc, char** argv, Options& out);
+
+// "WxH", both at least 1.
+bool parseSize(const std::string& text, int& width, int& height);
 
 // "KEY=int:V", "KEY=float:V" or "KEY=string:V".
 bool parsePrefOverride(const std::string& text, PrefOverride& out, std::string& error);

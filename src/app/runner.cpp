@@ -1,5 +1,6 @@
 #include "app/runner.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -59,18 +60,40 @@ void applyPrefOverrides(const std::vector<PrefOverride>& prefs) {
 
 }  // namespace
 
-int run(int argc, char** argv) {
+int run(int argc, char** argv, FrontendFactory makeFrontend) {
     Options opt;
     if (auto code = parseOptions(argc, argv, opt)) return *code;
+    const auto launchedAt = std::chrono::steady_clock::now();
+    const std::filesystem::path dataRoot = findDataRoot();
+
+    // A screenshot draws in a hidden window at the fixed frame time, as fast as it can.
+    const bool screenshot = !opt.screenshot.empty();
+    std::unique_ptr<Frontend> frontend;
+    if (!opt.headless || screenshot) {
+        std::string why = "no display";
+        if (makeFrontend) {
+            frontend = makeFrontend(dataRoot);
+            FrontendOptions fo;
+            fo.width = opt.width;
+            fo.height = opt.height;
+            fo.hidden = screenshot;
+            if (!frontend->open(fo, why)) frontend.reset();
+        }
+        if (!frontend && screenshot) {
+            std::fprintf(stderr, "paradrop: %s; no screenshot\n", why.c_str());
+            return 3;
+        }
+        if (!frontend) {
+            std::printf("paradrop: %s; running headless\n", why.c_str());
+            std::fflush(stdout);
+        }
+    }
+    const bool windowed = frontend && !screenshot;
 
     // Without a window the game still runs, at the pace of real time; an
     // explicit --headless run goes as fast as it can (tests, bots), silently.
-    const bool paced = !opt.headless;
-    if (!opt.headless) {
-        opt.headless = true;
-        std::printf("paradrop: this build has no window yet; running headless\n");
-        std::fflush(stdout);
-    }
+    const bool paced = !opt.headless && !frontend;
+    if (!windowed) opt.headless = true;
     AudioSystem::init(opt.headless);
     setHeadless(opt.headless);
 
@@ -100,7 +123,6 @@ int run(int argc, char** argv) {
     PlayerPrefs::setStore(&prefs);
     applyPrefOverrides(opt.prefs);
 
-    const std::filesystem::path dataRoot = findDataRoot();
     Device::loadSettings(dataRoot);
     AdSettings::load(dataRoot);
     Analytics::open(dataDir);
@@ -120,13 +142,32 @@ int run(int argc, char** argv) {
         std::unique_ptr<ScriptDriver> driver;
         if (script) driver = std::make_unique<ScriptDriver>(std::move(*script), logLines);
         long frame = 0;
+        // Real seconds since start: counted in fixed frames unless a window sets the pace.
+        double elapsed = 0.0;
         bool scriptFailed = false;
         world.addHook(FrameHook::Input, [&] {
-            if (driver && !scriptFailed && !driver->runDue(static_cast<double>(frame) * opt.dt)) {
+            if (driver && !scriptFailed && !driver->runDue(windowed ? elapsed : static_cast<double>(frame) * opt.dt)) {
                 scriptFailed = true;
                 world.requestQuit();
             }
         });
+        if (frontend) {
+            world.addHook(FrameHook::Input, [&] {
+                if (!frontend->pumpEvents()) world.requestQuit();
+            });
+        }
+        bool drawn = false;
+        if (windowed) {
+            world.addHook(FrameHook::Render, [&] {
+                frontend->drawFrame();
+                if (!drawn && opt.verbose) {
+                    auto ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - launchedAt);
+                    std::printf("startup: first frame after %.1f ms\n", ms.count());
+                    std::fflush(stdout);
+                }
+                drawn = true;
+            });
+        }
         InputState input;
         input.attach(world);
         UiSystem ui;
@@ -146,15 +187,32 @@ int run(int argc, char** argv) {
                 std::printf("startup: %s ready after %.1f ms\n", opt.scene.c_str(), ms);
             }
             auto start = std::chrono::steady_clock::now();
+            auto lastFrame = start;
             while (!world.quitRequested() && !g_interrupted) {
                 if (opt.frames && frame >= *opt.frames) break;
-                if (opt.seconds && static_cast<double>(frame) * opt.dt >= *opt.seconds - 1e-9) break;
+                if (opt.seconds && (windowed ? elapsed : static_cast<double>(frame) * opt.dt) >= *opt.seconds - 1e-9)
+                    break;
                 // A script without a limit ends one frame after its last command.
-                if (driver && driver->finished() && !opt.frames && !opt.seconds) break;
-                world.frame(opt.dt);
+                if (driver && driver->finished() && !opt.frames && !opt.seconds && !screenshot) break;
+                double dt = opt.dt;
+                if (windowed) {
+                    auto now = std::chrono::steady_clock::now();
+                    if (frame > 0) dt = std::max(1e-4, std::chrono::duration<double>(now - lastFrame).count());
+                    lastFrame = now;
+                }
+                world.frame(dt);
                 ++frame;
+                elapsed += dt;
                 if (world.lastSceneLoadFailed()) {
                     status = 2;
+                    break;
+                }
+                if (screenshot && static_cast<double>(frame) * opt.dt >= opt.screenshotAt - 1e-9) {
+                    std::string why;
+                    if (!frontend->saveScreenshot(opt.screenshot, why)) {
+                        std::fprintf(stderr, "paradrop: %s; no screenshot\n", why.c_str());
+                        status = 3;
+                    }
                     break;
                 }
                 if (paced) {
@@ -174,6 +232,7 @@ int run(int argc, char** argv) {
     PlayerPrefs::setStore(nullptr);
     AudioSystem::shutdown();
     Log::setHook({});
+    frontend.reset();
     return status;
 }
 

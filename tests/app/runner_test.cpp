@@ -63,9 +63,18 @@ TEST(Runner, BadArgumentsAndUnknownScenesExitWithTwo) {
 
 TEST(Runner, WithoutAWindowItSaysSoInOneLineAndRunsHeadless) {
     std::string dir = tempDir();
-    auto r = runGame("--frames 2 --data-dir " + dir);
-    EXPECT_EQ(r.status, 0) << r.output;
-    EXPECT_EQ(r.output.rfind("paradrop: this build has no window yet; running headless\n", 0), 0u) << r.output;
+    const std::string noDisplay = "env -u DISPLAY -u WAYLAND_DISPLAY ";
+    std::string cmd = noDisplay + PD_PARADROP_EXE + " --frames 2 --data-dir " + dir + " 2>&1";
+    std::string output;
+    FILE* p = popen(cmd.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    std::array<char, 4096> buf{};
+    while (std::size_t n = std::fread(buf.data(), 1, buf.size(), p)) output.append(buf.data(), n);
+    int raw = pclose(p);
+    EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 0) << output;
+    EXPECT_EQ(output.rfind("paradrop: no display", 0), 0u) << output;
+    EXPECT_NE(output.find("; running headless\n"), std::string::npos) << output;
+    EXPECT_EQ(output.find("paradrop:", 1), std::string::npos) << output;
     std::filesystem::remove_all(dir);
 }
 
