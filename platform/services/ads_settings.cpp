@@ -102,10 +102,11 @@ bool AdSettings::load(const std::filesystem::path& dataRoot) {
     r.placements(mediation, "rewardedPlacements", s.rewardedPlacements);
     r.placement(mediation, "bannerPlacement", s.bannerPlacement);
     if (r.ok()) {
-        // One number names one placement: a show must not be able to mean two kinds of ad.
+        // A full-screen placement is either an interstitial or a rewarded video,
+        // never both. The banner strip has a call of its own, so its number may
+        // also name an interstitial (the game's interstitial rotation uses 0).
         std::vector<int> all = s.interstitialPlacements;
         all.insert(all.end(), s.rewardedPlacements.begin(), s.rewardedPlacements.end());
-        all.push_back(s.bannerPlacement);
         std::sort(all.begin(), all.end());
         if (auto twice = std::adjacent_find(all.begin(), all.end()); twice != all.end())
             r.fail("placements", "should each be used once (" + std::to_string(*twice) + " appears twice)");
@@ -115,6 +116,8 @@ bool AdSettings::load(const std::filesystem::path& dataRoot) {
     r.setPrefix("banner.");
     r.text(banner, "appId", s.bannerAppId);
     r.text(banner, "adUnitId", s.bannerAdUnitId);
+    r.setPrefix("");
+    if (json.contains("storePagePrefix")) r.text(&json, "storePagePrefix", s.storePagePrefix);
     if (!r.ok()) {
         Log::error("ads settings: " + r.error() + "; the settings stay as they were");
         return false;

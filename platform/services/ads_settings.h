@@ -5,7 +5,8 @@
 //     "nativeUtilityClass": "com.paradrop.game.NativeUtils",
 //     "mediation": {"appKey": "...", "interstitialPlacements": [1, 2, 3, 5],
 //                   "rewardedPlacements": [4], "bannerPlacement": 0},
-//     "banner": {"appId": "...", "adUnitId": "..."}
+//     "banner": {"appId": "...", "adUnitId": "..."},
+//     "storePagePrefix": "market://details?id="
 //   }
 //
 // Keys and ad-unit ids live only in that file and never appear in the log.
@@ -24,6 +25,8 @@ struct AdSettings {
     int bannerPlacement = -1;
     std::string bannerAppId;
     std::string bannerAdUnitId;
+    // The store page of an application is this followed by its identifier (optional key "storePagePrefix").
+    std::string storePagePrefix = "market://details?id=";
 
     // Reads ads.json from `dataRoot`, all or nothing: a missing or broken file
     // is an error line and the settings stay as they were (empty at first).

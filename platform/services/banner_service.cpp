@@ -85,9 +85,25 @@ void BannerService::createBanner(AdSize size, AdPosition position) {
     pending_.reset();
     size_ = size;
     position_ = position;
+    placed_.reset();
     const Vector2 dp = sizeInDp(size);
     Log::info(std::string("banner: created ") + sizeName(size) + " (" + std::to_string(static_cast<int>(dp.x)) + "x" +
               std::to_string(static_cast<int>(dp.y)) + " dp) at " + positionName(position));
+    if (!World::current().building()) buildView();
+}
+
+void BannerService::createBanner(Vector2 sizeDp, Vector2 topLeftDp) {
+    if (GameObject* old = view_.get()) World::current().destroy(old);
+    view_ = nullptr;
+    created_ = true;
+    loaded_ = false;
+    hidden_ = false;
+    pending_.reset();
+    position_ = AdPosition::TopLeft;
+    placed_ = Placed{sizeDp, topLeftDp};
+    Log::info("banner: created " + std::to_string(static_cast<int>(sizeDp.x)) + "x" +
+              std::to_string(static_cast<int>(sizeDp.y)) + " dp at " + std::to_string(static_cast<int>(topLeftDp.x)) +
+              "," + std::to_string(static_cast<int>(topLeftDp.y)) + " dp");
     if (!World::current().building()) buildView();
 }
 
@@ -157,7 +173,11 @@ void BannerService::layOut() {
     const Vector2 anchor = anchorOf(position_);
     const Vector2 dp = sizeInDp(size_);
     rt->pivot = anchor;
-    if (size_ == AdSize::SmartBanner) {
+    if (placed_) {
+        rt->anchorMin = rt->anchorMax = anchor;
+        rt->sizeDelta = placed_->size;
+        rt->anchoredPosition = {placed_->topLeft.x, -placed_->topLeft.y};
+    } else if (size_ == AdSize::SmartBanner) {
         rt->anchorMin = {0.0f, anchor.y};
         rt->anchorMax = {1.0f, anchor.y};
         rt->sizeDelta = {0.0f, dp.y};

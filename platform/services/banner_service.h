@@ -45,6 +45,8 @@ public:
 
     // Replaces any banner there was. The view stays out of sight until an ad is loaded.
     void createBanner(AdSize size, AdPosition position);
+    // A banner of any size, its top-left corner `topLeftDp` from the screen's top-left corner.
+    void createBanner(Vector2 sizeDp, Vector2 topLeftDp);
     void loadAd(const AdRequest& request);
     void hide();
     void show();
@@ -78,6 +80,11 @@ private:
     bool hidden_ = false;
     AdSize size_ = AdSize::Banner;
     AdPosition position_ = AdPosition::Bottom;
+    struct Placed {
+        Vector2 size;
+        Vector2 topLeft;
+    };
+    std::optional<Placed> placed_;
     std::optional<AdRequest> pending_;
     std::optional<AdRequest> lastRequest_;
     bool failLoads_ = false;

@@ -34,7 +34,7 @@ private:
 TEST(AdSettings, TheShippedFileHasEveryPlacementAndKey) {
     ASSERT_TRUE(AdSettings::load(kData));
     const AdSettings& s = AdSettings::current();
-    EXPECT_EQ(s.interstitialPlacements, (std::vector<int>{1, 2, 3, 5}));
+    EXPECT_EQ(s.interstitialPlacements, (std::vector<int>{0, 1, 2, 3, 5}));
     EXPECT_EQ(s.rewardedPlacements, std::vector<int>{4});
     EXPECT_EQ(s.bannerPlacement, 0);
     EXPECT_EQ(s.nativeUtilityClass, "com.paradrop.game.NativeUtils");
@@ -69,6 +69,8 @@ TEST(AdSettings, ABrokenFileIsOneErrorLineThatNamesTheKeyButNotTheValues) {
          "mediation.interstitialPlacements should be a list of placement numbers"},
         {file(R"(, "interstitialPlacements": [1, 4], "rewardedPlacements": [4], "bannerPlacement": 0)", goodBanner),
          "mediation.placements should each be used once (4 appears twice)"},
+        {file(R"(, "interstitialPlacements": [1, 1], "rewardedPlacements": [4], "bannerPlacement": 0)", goodBanner),
+         "mediation.placements should each be used once (1 appears twice)"},
         {file(R"(, "interstitialPlacements": [1], "rewardedPlacements": [4], "bannerPlacement": 1.5)", goodBanner),
          "mediation.bannerPlacement should be a placement number"},
         {file(R"(, "interstitialPlacements": [1], "bannerPlacement": 0)", goodBanner),
