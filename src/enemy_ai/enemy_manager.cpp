@@ -1,0 +1,43 @@
+#include "enemy_ai/enemy_manager.h"
+
+#include <algorithm>
+
+#include "enemy_ai/enemy_behaviour_ai.h"
+#include "platform/core/world.h"
+
+void EnemyManager::describe(pd::TypeBuilder<EnemyManager>& t) {
+    t.field("enemyList", &EnemyManager::enemyList);
+}
+PD_COMPONENT(EnemyManager)
+
+EnemyManager* EnemyManager::Instance() {
+    if (EnemyManager* current = instance.get()) return current;
+    instance = pd::World::current().findObjectOfType<EnemyManager>();
+    return instance.get();
+}
+
+void EnemyManager::awake() {
+    EnemyManager* current = instance.get();
+    if (current && current != this) {
+        // Off at once so it never drives anyone, even in this frame.
+        setEnabled(false);
+        pd::destroy(this);
+        return;
+    }
+    instance = this;
+}
+
+void EnemyManager::AddInList(EnemyBehaviourAI* enemy) { enemyList.emplace_back(enemy); }
+
+void EnemyManager::RemoveFromList(EnemyBehaviourAI* enemy) {
+    auto it = std::find_if(enemyList.begin(), enemyList.end(),
+                           [enemy](const pd::Ref<EnemyBehaviourAI>& e) { return e.get() == enemy; });
+    if (it != enemyList.end()) enemyList.erase(it);
+}
+
+void EnemyManager::update() {
+    for (std::size_t i = 0; i < enemyList.size(); ++i) {
+        // An enemy destroyed with its object reads as absent and is skipped.
+        if (EnemyBehaviourAI* enemy = enemyList[i].get()) enemy->MyUpdate();
+    }
+}
