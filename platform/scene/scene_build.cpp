@@ -170,4 +170,19 @@ TemplateRef Resolver::templateRef(const Json& value, std::string& error) {
 
 Json Resolver::templateToJson(const TemplateRef& t) { return t ? Json(t.get()->name()) : Json(); }
 
+GameObject* buildPlaced(Session& session, const NodePlan& plan, Transform* parent, Vector3 position,
+                        Quaternion rotation, bool clone) {
+    World::BuildScope scope(World::current());
+    Builder builder(session);
+    if (clone) session.cloneObjects = &builder.objects();
+    GameObject* root = builder.build(plan, parent);
+    root->transform().setPositionAndRotation(position, rotation);
+    if (!builder.fill()) {
+        builder.destroyAll();
+        return nullptr;
+    }
+    scope.addRoot(root);
+    return root;
+}
+
 }  // namespace pd::scene_detail

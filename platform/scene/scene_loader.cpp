@@ -248,19 +248,8 @@ GameObject* instantiate(const TemplateRef& t, Vector3 position, Quaternion rotat
     std::shared_ptr<LibraryState> library = scene_detail::TemplateAccess::library(*t.get());
     Errors errors;
     Session session(library.get(), errors);
-    GameObject* root = nullptr;
-    {
-        World::BuildScope scope(World::current());
-        Builder builder(session);
-        root = builder.build(*scene_detail::TemplateAccess::root(*t.get()), parent);
-        root->transform().setPositionAndRotation(position, rotation);
-        if (builder.fill()) {
-            scope.addRoot(root);
-        } else {
-            builder.destroyAll();
-            root = nullptr;
-        }
-    }
+    GameObject* root = scene_detail::buildPlaced(session, *scene_detail::TemplateAccess::root(*t.get()), parent,
+                                                 position, rotation, false);
     scene_detail::logAll(errors, 0);
     return root;
 }

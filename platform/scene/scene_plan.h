@@ -214,4 +214,10 @@ Json saveTree(const GameObject& root, WriteContext& w);
 
 void logAll(const Errors& errors, std::size_t from);
 
+// Builds one object tree from `plan` at a world pose (under `parent` when
+// given) and wakes it; nothing stays when a field fails. A clone's references
+// name the new objects by their place in the copy.
+GameObject* buildPlaced(Session& session, const NodePlan& plan, Transform* parent, Vector3 position,
+                        Quaternion rotation, bool clone);
+
 }  // namespace pd::scene_detail

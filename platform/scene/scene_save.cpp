@@ -109,17 +109,7 @@ GameObject* instantiate(GameObject& original, Vector3 position, Quaternion rotat
         scene_detail::Parser(session, copy, label, RefBase::Clone)
             .parseObject(scene_detail::JsonTree::root(), plan, "", label, "", 0) &&
         errors.empty()) {
-        World::BuildScope scope(World::current());
-        scene_detail::Builder builder(session);
-        session.cloneObjects = &builder.objects();
-        root = builder.build(plan, parent);
-        root->transform().setPositionAndRotation(position, rotation);
-        if (builder.fill()) {
-            scope.addRoot(root);
-        } else {
-            builder.destroyAll();
-            root = nullptr;
-        }
+        root = scene_detail::buildPlaced(session, plan, parent, position, rotation, true);
     }
     scene_detail::logAll(errors, 0);
     return root;
