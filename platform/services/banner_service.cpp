@@ -76,13 +76,17 @@ Vector2 BannerService::sizeInDp(AdSize size) {
     return {};
 }
 
-void BannerService::createBanner(AdSize size, AdPosition position) {
+void BannerService::startOver() {
     if (GameObject* old = view_.get()) World::current().destroy(old);
     view_ = nullptr;
     created_ = true;
     loaded_ = false;
     hidden_ = false;
     pending_.reset();
+}
+
+void BannerService::createBanner(AdSize size, AdPosition position) {
+    startOver();
     size_ = size;
     position_ = position;
     placed_.reset();
@@ -93,12 +97,7 @@ void BannerService::createBanner(AdSize size, AdPosition position) {
 }
 
 void BannerService::createBanner(Vector2 sizeDp, Vector2 topLeftDp) {
-    if (GameObject* old = view_.get()) World::current().destroy(old);
-    view_ = nullptr;
-    created_ = true;
-    loaded_ = false;
-    hidden_ = false;
-    pending_.reset();
+    startOver();
     position_ = AdPosition::TopLeft;
     placed_ = Placed{sizeDp, topLeftDp};
     Log::info("banner: created " + std::to_string(static_cast<int>(sizeDp.x)) + "x" +

@@ -71,6 +71,8 @@ public:
 
 private:
     bool needsBanner(const char* request) const;
+    // Drops the old view and any pending load before a new banner is made.
+    void startOver();
     void buildView();
     void layOut();
     void load(const AdRequest& request);
