@@ -20,6 +20,10 @@ using scene_detail::Session;
 ObjectTemplate::ObjectTemplate() = default;
 ObjectTemplate::~ObjectTemplate() = default;
 
+Vector3 ObjectTemplate::rootPosition() const { return root_ ? root_->position : Vector3::zero(); }
+
+Quaternion ObjectTemplate::rootRotation() const { return root_ ? root_->rotation : Quaternion::identity(); }
+
 namespace scene_detail {
 namespace {
 

@@ -84,6 +84,9 @@ public:
 
     // The name it is loaded by ("EnemySoldier" for data/templates/EnemySoldier.json).
     const std::string& name() const { return name_; }
+    // The root's pose as written in the template file (identity when it has none).
+    Vector3 rootPosition() const;
+    Quaternion rootRotation() const;
 
 private:
     friend struct scene_detail::TemplateAccess;

@@ -43,7 +43,12 @@ void EnemyBehaviourAI::describe(pd::TypeBuilder<EnemyBehaviourAI>& t) {
         .op("CheckPlayerInShootingRange", &EnemyBehaviourAI::CheckPlayerInShootingRange)
         .op("CheckPlayerIsOutOfShootingRange", &EnemyBehaviourAI::CheckPlayerIsOutOfShootingRange)
         .op("Move", &EnemyBehaviourAI::Move)
-        .op("SetWalkAndRunAnimation", &EnemyBehaviourAI::SetWalkAndRunAnimation);
+        .op("SetWalkAndRunAnimation", &EnemyBehaviourAI::SetWalkAndRunAnimation)
+        .op("ThrowGernade", &EnemyBehaviourAI::ThrowGernade)
+        .op("ThrowGernadeEnd", &EnemyBehaviourAI::ThrowGernadeEnd)
+        .op("InstantiateGernate", &EnemyBehaviourAI::InstantiateGernate)
+        .op("ApplyDamage", static_cast<void (EnemyBehaviourAI::*)(bool)>(&EnemyBehaviourAI::ApplyDamage))
+        .op("DeadAction", &EnemyBehaviourAI::DeadAction);
 }
 PD_COMPONENT(EnemyBehaviourAI)
 

@@ -11,6 +11,7 @@
 #include "enemy_ai/enemy_data.h"
 #include "platform/anim/animator.h"
 #include "platform/core/component.h"
+#include "platform/core/coroutine.h"
 #include "platform/core/event.h"
 #include "platform/core/math.h"
 #include "platform/core/object.h"
@@ -52,7 +53,27 @@ public:
     // Launches the grenade armed by the throw animation (InstantiateGernate).
     std::function<void()> onInstantiateGernate;
 
+    // Wires both hooks to the attack code below.
+    EnemyBehaviourAI();
+
     void start() override;
+
+    // The shoot, throw and cover cycle; the caller starts it on the enemy.
+    pd::Routine AttackPlayer();
+    void ThrowGernade();
+    void ThrowGernadeEnd();
+    void InstantiateGernate();
+
+    // A bullet of the player's weapon.
+    void ApplyDamage(float damage);
+    // Immediate death, whatever the argument.
+    void ApplyDamage(bool isHeadShoot);
+    void DeadAction();
+    pd::Routine Hitted();
+    pd::Routine DeathAction();
+    bool isDead() const { return dead_; }
+    // The kit's layer-13 hit: 5 damage to the enemy on the object or above it.
+    static bool KitHit(pd::GameObject& hitObject, int amount);
 
     void MyUpdate();
     void SetAndGetValues();
@@ -79,4 +100,9 @@ private:
     pd::Transform* target();
     bool targetReported_ = false;
     std::vector<pd::Collider*> overlap_;  // reused by every cover search
+    // Starts the attack, replacing one still running so that shots never double up.
+    void beginAttack();
+    void playClip(const std::string& clip);
+    pd::RoutineHandle attack_;
+    bool dead_ = false;
 };
