@@ -52,9 +52,13 @@ dtCrowdAgentParams NavMesh::Impl::paramsFor(NavMeshAgent& a, float maxSpeed) {
     p.collisionQueryRange = p.radius * 8.0f;
     p.pathOptimizationRange = p.radius * 30.0f;
     p.separationWeight = 2.0f;
-    p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO;
-    // A still agent has nothing to steer; avoidance sampling needs a speed to work with.
-    if (maxSpeed > 0) p.updateFlags |= DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION;
+    // A still agent has nothing to steer and no path to shorten as it goes
+    // (Detour would re-run the visibility ray every frame); avoidance sampling
+    // needs a speed to work with. Its path is still planned.
+    p.updateFlags = 0;
+    if (maxSpeed > 0)
+        p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO |
+                        DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION;
     p.obstacleAvoidanceType = 0;
     p.queryFilterType = static_cast<unsigned char>(crowdFilter(a.areaMask_));
     p.userData = nullptr;
@@ -127,6 +131,7 @@ bool NavMesh::Impl::join(NavMeshAgent& a, Vector3 at) {
     }
     a.crowdIndex_ = index;
     a.placeFailed_ = false;
+    a.parked_ = false;
     a.applied_ = {p.maxSpeed, p.maxAcceleration, p.radius, p.height, p.queryFilterType, p.updateFlags};
     if (a.updatePosition_) a.transform().setPosition(onMesh);
     a.lastWritten_ = a.transform().position();
@@ -137,11 +142,19 @@ bool NavMesh::Impl::join(NavMeshAgent& a, Vector3 at) {
 void NavMesh::Impl::leave(NavMeshAgent& a) {
     if (crowd && a.crowdIndex_ >= 0) crowd->removeAgent(a.crowdIndex_);
     a.crowdIndex_ = -1;
+    a.parked_ = false;
     a.applied_ = {};
 }
 
 bool NavMesh::Impl::requestDestination(NavMeshAgent& a, Vector3 target) {
     if (!crowd || a.crowdIndex_ < 0) return false;
+    // AI code hands the same destination every frame: while the crowd still
+    // plans or follows the path to it, a new request would only throw that
+    // path away and search again (and redo the agent's local boundary).
+    if (a.hasDestination_ && target == a.requested_) {
+        const dtCrowdAgent* ca = crowdAgent(a);
+        if (ca && (ca->targetState == DT_CROWDAGENT_TARGET_VALID || nav_detail::pending(*ca))) return true;
+    }
     Vector3 onMesh;
     dtPolyRef ref = nearest(target, placeExtents(a.radius_, a.height_), filterFor(a.areaMask_), onMesh);
     if (!ref) return false;
@@ -149,6 +162,7 @@ bool NavMesh::Impl::requestDestination(NavMeshAgent& a, Vector3 target) {
     toDt(onMesh, p);
     if (!crowd->requestMoveTarget(a.crowdIndex_, ref, p)) return false;
     a.destination_ = onMesh;
+    a.requested_ = target;
     a.hasDestination_ = true;
     return true;
 }
@@ -168,6 +182,7 @@ void NavMesh::Impl::holdAgents() {
         const dtCrowdAgent* ca = crowdAgent(a);
         rejoin[i] = ca ? fromDt(ca->npos) : a.transform().position();
         a.crowdIndex_ = -1;
+        a.parked_ = false;
         a.applied_ = {};
     }
     crowd.reset();
@@ -262,6 +277,20 @@ void NavMesh::Impl::update() {
             dtVset(ca->vel, 0, 0, 0);
             dtVset(ca->dvel, 0, 0, 0);
             dtVset(ca->nvel, 0, 0, 0);
+        }
+        // A stopped agent with no path being planned sits the crowd's step
+        // out: Detour would find its corners, neighbours and collisions every
+        // frame for no movement. Detour skips agents that are not walking, and
+        // our meshes have no off-mesh links, so that state parks it. It stays
+        // in the neighbour grid, so walkers still steer round it, and keeps its
+        // corridor; it holds still rather than being pushed aside.
+        const bool park = a.isStopped_ && !nav_detail::pending(*ca);
+        if (park && !a.parked_ && ca->state == DT_CROWDAGENT_STATE_WALKING) {
+            ca->state = DT_CROWDAGENT_STATE_OFFMESH;
+            a.parked_ = true;
+        } else if (!park && a.parked_) {
+            ca->state = DT_CROWDAGENT_STATE_WALKING;
+            a.parked_ = false;
         }
     }
     crowd->update(dt, nullptr);

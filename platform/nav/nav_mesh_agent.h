@@ -86,7 +86,9 @@ private:
     int crowdIndex_ = -1;  // -1 while not on the mesh
     bool hasDestination_ = false;
     bool placeFailed_ = false;
+    bool parked_ = false;  // stopped with nothing to plan: left out of the crowd's step (still an obstacle)
     Vector3 destination_{};
+    Vector3 requested_{};  // the target of the last accepted request, before snapping to the mesh
     Vector3 lastWritten_{};  // the position last given to the object, to notice moves made by others
     // What the crowd was last told, so changed fields reach it.
     struct Applied {

@@ -91,6 +91,7 @@ ShapeParams paramsOf(const Collider& c);
 
 struct ColliderState {
     Collider* owner = nullptr;
+    const Transform* transform = nullptr;  // the owner's, kept from when it joins: pose syncs read it often
     std::uint64_t serial = 0;
     PhysicsWorld::Impl* world = nullptr;  // set while taking part
     Role role = Role::None;
@@ -119,6 +120,7 @@ struct ColliderState {
 
 struct BodyState {
     Rigidbody* owner = nullptr;
+    const Transform* transform = nullptr;  // the owner's, kept from when it joins
     std::uint64_t serial = 0;
     PhysicsWorld::Impl* world = nullptr;
     bool dirty = false;

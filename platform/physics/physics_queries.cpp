@@ -274,11 +274,15 @@ struct Overlaps : btCollisionWorld::ContactResultCallback {
         if (cp.getDistance() > 0) return 0;
         bool probeFirst = w0->getCollisionObject() == &probe;
         ColliderState* s = probeFirst ? resolve(w1->getCollisionObject(), index1) : resolve(w0->getCollisionObject(), index0);
-        if (!s || s->stamp == stamp || !filter.accepts(*s)) return 0;
-        s->stamp = stamp;
-        ++count;
-        if (out) out->push_back(s->owner);
+        if (s) take(*s);
         return 0;
+    }
+    // Once per collider, however many contact points or parts meet it.
+    void take(ColliderState& s) {
+        if (s.stamp == stamp || !filter.accepts(s)) return;
+        s.stamp = stamp;
+        ++count;
+        if (out) out->push_back(s.owner);
     }
     QueryFilter filter;
     const btCollisionObject& probe;
@@ -286,6 +290,41 @@ struct Overlaps : btCollisionWorld::ContactResultCallback {
     std::vector<Collider*>* out;
     int count = 0;
 };
+
+// A sphere against the shapes that ray casts also meet analytically, in the
+// shape's frame: exact, and far cheaper than Bullet's GJK pair test, which is
+// most of the cost of a sphere overlap (and rounds box corners by its margin).
+// False when the shape is another kind (meshes, terrain: Bullet decides).
+bool sphereTouches(const btCollisionShape& shape, const btTransform& frame, const btVector3& centre, float radius,
+                   bool& touches) {
+    const btVector3 c = frame.invXform(centre);
+    switch (shape.getShapeType()) {
+        case BOX_SHAPE_PROXYTYPE: {
+            const btVector3 h = static_cast<const btBoxShape&>(shape).getHalfExtentsWithMargin();
+            const btVector3 out(std::max(std::fabs(c.x()) - h.x(), 0.0f), std::max(std::fabs(c.y()) - h.y(), 0.0f),
+                                std::max(std::fabs(c.z()) - h.z(), 0.0f));
+            touches = out.length2() <= radius * radius;
+            return true;
+        }
+        case SPHERE_SHAPE_PROXYTYPE: {
+            const float reach = radius + static_cast<const btSphereShape&>(shape).getRadius();
+            touches = c.length2() <= reach * reach;
+            return true;
+        }
+        case CAPSULE_SHAPE_PROXYTYPE: {
+            const auto& capsule = static_cast<const btCapsuleShape&>(shape);
+            const int axis = capsule.getUpAxis();
+            const float half = capsule.getHalfHeight();
+            btVector3 nearest(0, 0, 0);
+            nearest[axis] = std::clamp(c[axis], -half, half);
+            const float reach = radius + capsule.getRadius();
+            touches = (c - nearest).length2() <= reach * reach;
+            return true;
+        }
+        default:
+            return false;
+    }
+}
 
 // Objects whose bounds meet the query's, as far as the layer mask lets them.
 struct Candidates : btBroadphaseAabbCallback {
@@ -441,10 +480,21 @@ int PhysicsWorld::Impl::overlap(const btCollisionShape& shape, const btTransform
     candidates.clear();
     Candidates found(filter, candidates);
     broadphase.aabbTest(lo, hi, found);
+    const bool sphereProbe = shape.getShapeType() == SPHERE_SHAPE_PROXYTYPE;
+    const float probeRadius = sphereProbe ? static_cast<const btSphereShape&>(shape).getRadius() : 0.0f;
+    // True when the exact test decided (and took the collider if it touches).
+    auto exact = [&](ColliderState& c, const btCollisionShape* cShape, const btTransform& frame) {
+        bool touches = false;
+        if (!sphereProbe || !cShape || !sphereTouches(*cShape, frame, at.getOrigin(), probeRadius, touches))
+            return false;
+        if (touches) cb.take(c);
+        return true;
+    };
     for (const btCollisionObject* o : candidates) {
         auto* p = static_cast<const Presence*>(o->getUserPointer());
         if (p->collider) {
-            dynamics.contactPairTest(&probe, const_cast<btCollisionObject*>(o), cb);
+            if (!exact(*p->collider, o->getCollisionShape(), o->getWorldTransform()))
+                dynamics.contactPairTest(&probe, const_cast<btCollisionObject*>(o), cb);
             continue;
         }
         // Bullet's compound test allocates on every call: bodies go part by part.
@@ -456,6 +506,7 @@ int PhysicsWorld::Impl::overlap(const btCollisionShape& shape, const btTransform
             btVector3 clo, chi;
             c->shape->getAabb(t, clo, chi);
             if (!TestAabbAgainstAabb2(lo, hi, clo, chi)) continue;
+            if (exact(*c, c->shape.get(), t)) continue;
             btCollisionObject part;
             part.setCollisionShape(c->shape.get());
             part.setWorldTransform(t);

@@ -57,7 +57,7 @@ void PhysicsWorld::Impl::prepareForQuery() {
 void PhysicsWorld::Impl::syncPoses() {
     for (BodyState* b : bodies) {
         if (!b->body || b->dirty) continue;
-        Pose p = composePose(b->owner->transform(), nullptr);
+        Pose p = composePose(*b->transform, nullptr);
         if (p.position == b->pose.position && p.rotation == b->pose.rotation) {
             b->pose.scale = p.scale;
             continue;
@@ -69,11 +69,13 @@ void PhysicsWorld::Impl::syncPoses() {
         if (s->dirty || s->role == Role::None) continue;
         Pose p;
         if (s->anchor) {
-            p = composePose(s->owner->transform(), &s->anchor->owner->transform());
+            // On the body's own object the relative pose is the identity
+            // (what composePose gives) without reading the transform.
+            p = s->transform == s->anchor->transform ? Pose{} : composePose(*s->transform, s->anchor->transform);
             p.position = Vector3::Scale(s->anchor->pose.scale, p.position);
             p.scale = Vector3::Scale(s->anchor->pose.scale, p.scale);
         } else {
-            p = composePose(s->owner->transform(), nullptr);
+            p = composePose(*s->transform, nullptr);
         }
         if (p == s->placement) continue;
         if (p.scale != s->builtScale || s->role == Role::Child) {

@@ -271,6 +271,7 @@ void PhysicsWorld::Impl::setLayersCollide(int a, int b, bool collide) {
 void PhysicsWorld::Impl::addCollider(ColliderState& s) {
     if (s.world) return;
     s.world = this;
+    s.transform = &s.owner->transform();
     auto at = std::upper_bound(colliders.begin(), colliders.end(), s.serial,
                                [](std::uint64_t serial, const ColliderState* c) { return serial < c->serial; });
     colliders.insert(at, &s);
@@ -314,6 +315,7 @@ void PhysicsWorld::Impl::addBody(BodyState& b) {
         return;
     }
     b.world = this;
+    b.transform = &b.owner->transform();
     bodies.push_back(&b);
     markDirty(b);
     // Colliders here and below may now belong to this body.

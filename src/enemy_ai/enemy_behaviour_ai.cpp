@@ -1,6 +1,7 @@
 #include "enemy_ai/enemy_behaviour_ai.h"
 
 #include <array>
+#include <typeinfo>
 
 #include "enemy_ai/enemy_manager.h"
 #include "enemy_ai/hide_location_script.h"
@@ -20,6 +21,25 @@ constexpr float arrivalDistance = 2.0f;
 constexpr float patrolRadius = 20.0f;
 constexpr float injuredHealth = 50.0f;
 constexpr float probeHeight = 2.0f;
+// Room for the colliders of a busy cover search, so that an enemy's first
+// search does not allocate in the middle of a fight.
+constexpr std::size_t coverScratch = 64;
+
+// The object's first box collider and first cover script (what getComponent
+// gives), found in one walk over its components: both classes are final, so
+// a type test is exact, and far cheaper than two dynamic_cast walks for each
+// of the many markers a search looks at.
+void coverParts(const pd::GameObject& g, pd::BoxCollider*& box, HideLocationScript*& marker) {
+    box = nullptr;
+    marker = nullptr;
+    for (const auto& owned : g.components()) {
+        pd::Component& c = *owned;
+        const std::type_info& type = typeid(c);
+        if (!box && type == typeid(pd::BoxCollider)) box = static_cast<pd::BoxCollider*>(&c);
+        if (!marker && type == typeid(HideLocationScript)) marker = static_cast<HideLocationScript*>(&c);
+        if (box && marker) return;
+    }
+}
 }  // namespace
 
 void EnemyBehaviourAI::describe(pd::TypeBuilder<EnemyBehaviourAI>& t) {
@@ -63,6 +83,9 @@ pd::Transform* EnemyBehaviourAI::target() {
 
 void EnemyBehaviourAI::start() {
     SetAndGetValues();
+    HideLocations.reserve(coverScratch);
+    Dis.reserve(coverScratch);
+    overlap_.reserve(coverScratch);
     if (pd::GameObject* gun = m_Data.Gun.get()) {
         tempgunposition = gun->transform().localPosition();
         tempgunRotation = gun->transform().localRotation();
@@ -264,8 +287,9 @@ Vector3 EnemyBehaviourAI::FindHidePlace(bool& IsLocation) {
     const Vector3 own = position();
     for (std::size_t i = 0; i < HideLocations.size();) {
         pd::GameObject& g = HideLocations[i]->gameObject();
-        auto* box = g.getComponent<pd::BoxCollider>();
-        auto* marker = g.getComponent<HideLocationScript>();
+        pd::BoxCollider* box = nullptr;
+        HideLocationScript* marker = nullptr;
+        coverParts(g, box, marker);
         if (box && !marker) pd::Log::error("EnemyBehaviourAI: cover '" + g.path() + "' has no HideLocationScript");
         if (!box || !marker || lasthideplace == box || marker->IsOccupied) {
             HideLocations.erase(HideLocations.begin() + static_cast<std::ptrdiff_t>(i));

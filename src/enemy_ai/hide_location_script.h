@@ -10,8 +10,9 @@ namespace pd {
 class Collider;
 }
 
-// On every cover marker (with its box collider, on a cover layer).
-class HideLocationScript : public pd::Component {
+// On every cover marker (with its box collider, on a cover layer). Final, so
+// the cover search can find it on an object with a plain type test.
+class HideLocationScript final : public pd::Component {
 public:
     // An enemy holds this marker; others pick another one.
     bool IsOccupied = false;

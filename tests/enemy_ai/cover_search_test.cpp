@@ -116,6 +116,21 @@ TEST_F(CoverSearchTest, AMarkerWithoutItsScriptIsReportedAndSkipped) {
     EXPECT_TRUE(log.contains("EnemyBehaviourAI: cover 'Bare' has no HideLocationScript"));
 }
 
+TEST_F(CoverSearchTest, AMarkerWithSeveralCollidersIsRememberedByItsFirstBoxCollider) {
+    pd::GameObject* g = pd::GameObject::create("Bunker");
+    g->setLayer(kCoverLayer);
+    g->addComponent<pd::SphereCollider>()->setRadius(1.5f);
+    auto* first = g->addComponent<pd::BoxCollider>();
+    first->setSize({2, 2, 2});
+    g->addComponent<pd::BoxCollider>()->setSize({3, 1, 3});
+    g->addComponent<HideLocationScript>();
+    EnemyBehaviourAI* e = seeker();
+    bool found = false;
+    e->FindHidePlace(found);
+    EXPECT_EQ(e->lasthideplace.get(), first);
+    EXPECT_FALSE(log.contains("EnemyBehaviourAI: cover 'Bunker' has no HideLocationScript"));
+}
+
 TEST_F(CoverSearchTest, LeavingTheSitTriggerStandsTheEnemyUpOnlyForFlesh) {
     EnemyBehaviourAI* e = seeker();
     auto* sit = pd::GameObject::create("Sit")->addComponent<HideableSitAI>();

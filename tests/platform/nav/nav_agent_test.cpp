@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -93,6 +94,81 @@ TEST_F(AgentTest, StoppingMidWayHoldsAtOnce) {
     runFor(world, 1);
     EXPECT_LT(Vector3::Distance(agent->transform().position(), held), 1e-4f);
     EXPECT_TRUE(agent->hasPath());
+}
+
+// AI code hands its agent the same destination every frame; that must not
+// throw the planned path away, while anything that dropped the path plans again.
+TEST_F(AgentTest, TheSameDestinationAgainKeepsThePlannedPathUnlessItWasDropped) {
+    build();
+    struct Case {
+        const char* what;
+        std::function<void(NavMeshAgent&)> between;
+        bool plansAgain;
+    };
+    const Vector3 goal{8, 0, 6};
+    const Case cases[] = {
+        {"nothing in between", [](NavMeshAgent&) {}, false},
+        {"path dropped", [](NavMeshAgent& a) { a.resetPath(); }, true},
+        {"another destination first",
+         [this](NavMeshAgent& a) {
+             ASSERT_TRUE(a.setDestination({-8, 0, 6}));
+             world.frame(kFrame);
+         },
+         true},
+        {"switched off and on",
+         [](NavMeshAgent& a) {
+             a.setEnabled(false);
+             a.setEnabled(true);
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        NavMeshAgent* agent = addAgent(std::string("Agent ") + c.what, {-8, 0, -6});
+        ASSERT_TRUE(agent->setDestination(goal)) << c.what;
+        ASSERT_TRUE(runUntil(world, 2, [&] { return !agent->pathPending(); })) << c.what;
+        c.between(*agent);
+        ASSERT_TRUE(agent->setDestination(goal)) << c.what;
+        EXPECT_EQ(agent->pathPending(), c.plansAgain) << c.what;
+        // Told again every frame, it still walks the whole way.
+        EXPECT_TRUE(runUntil(world, 15, [&] { return arrived(*agent); }, [&] { agent->setDestination(goal); }))
+            << c.what;
+        EXPECT_LT(flatDistance(agent->transform().position(), goal), 0.2f) << c.what;
+        agent->gameObject().setActive(false);
+    }
+}
+
+// A stopped agent holds still while others pass: walkers steer round it, and
+// one that starts overlapping it moves off alone instead of shoving it. Released,
+// it walks the path it kept meanwhile.
+TEST_F(AgentTest, AStoppedAgentIsNotShovedAndWalksItsKeptPathWhenReleased) {
+    build();
+    NavMeshAgent* still = addAgent("Still", {0, 0, 0});
+    still->setStopped(true);
+    ASSERT_TRUE(still->setDestination({0, 0, 8}));
+    ASSERT_TRUE(runUntil(world, 2, [&] { return !still->pathPending(); }));
+    const Vector3 held = still->transform().position();
+
+    NavMeshAgent* passer = addAgent("Passer", {-8, 0, 0});
+    ASSERT_TRUE(passer->setDestination({8, 0, 0}));
+    float closest = Mathf::Infinity;
+    EXPECT_TRUE(runUntil(
+        world, 10, [&] { return arrived(*passer); },
+        [&] { closest = std::min(closest, flatDistance(passer->transform().position(), held)); }));
+    EXPECT_GT(closest, 0.7f) << "steered round it";
+    EXPECT_EQ(still->transform().position(), held);
+
+    NavMeshAgent* squeezed = addAgent("Squeezed", {held.x + 0.4f, 0, held.z});
+    ASSERT_TRUE(squeezed->setDestination({8, 0, -4}));
+    EXPECT_TRUE(runUntil(world, 10, [&] { return arrived(*squeezed); }));
+    EXPECT_EQ(still->transform().position(), held) << "not shoved";
+    EXPECT_EQ(still->velocity(), Vector3{});
+    EXPECT_TRUE(still->hasPath());
+    EXPECT_FALSE(still->pathPending());
+    EXPECT_NEAR(still->remainingDistance(), 8.0f, 0.1f);
+
+    still->setStopped(false);
+    EXPECT_TRUE(runUntil(world, 10, [&] { return arrived(*still); }));
+    EXPECT_LT(flatDistance(still->transform().position(), {0, 0, 8}), 0.2f);
 }
 
 struct CrossingCase {

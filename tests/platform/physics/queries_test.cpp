@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -478,6 +479,71 @@ TEST_F(PhysicsTest, OverlapShapesFindWhatTheyTouch) {
     EXPECT_FALSE(Physics::checkSphere({1.5f, 0, 0}, 0.4f));
     EXPECT_TRUE(Physics::checkCapsule({1.5f, -2, 0}, {1.5f, 2, 0}, 1.1f));
     EXPECT_FALSE(Physics::checkCapsule({1.5f, -2, 0}, {1.5f, 2, 0}, 0.9f));
+}
+
+// A sphere just past a surface touches it and one just short does not, for
+// every kind of shape, turned, scaled, offset or part of a body: box corners
+// are not rounded off.
+TEST_F(PhysicsTest, OverlapSphereTouchesShapesRightAtTheirSurface) {
+    struct Case {
+        const char* what;
+        std::function<void(GameObject&)> make;
+        Vector3 centre;
+        float distance;  // from the centre to the nearest point of the shape
+        float tolerance;
+    };
+    auto capsule = [](GameObject& g) {
+        auto* c = g.addComponent<CapsuleCollider>();
+        c->setDirection(1);
+        c->setRadius(0.5f);
+        c->setHeight(3.0f);
+    };
+    const Case cases[] = {
+        {"box face", [](GameObject& g) { g.addComponent<BoxCollider>()->setSize({2, 2, 2}); }, {3, 0, 0}, 2.0f, 1e-3f},
+        {"box corner", [](GameObject& g) { g.addComponent<BoxCollider>()->setSize({2, 2, 2}); }, {2, 2, 2},
+         std::sqrt(3.0f), 1e-3f},
+        {"box turned and stretched",
+         [](GameObject& g) {
+             g.transform().setLocalScale({4, 1, 1});
+             g.transform().setRotation(Quaternion::Euler(0, 90, 0));
+             g.addComponent<BoxCollider>();
+         },
+         {0, 0, 3.5f}, 1.5f, 1e-3f},
+        {"box off centre", [](GameObject& g) { g.addComponent<BoxCollider>()->setCenter({0, 1, 0}); }, {0, 3, 0},
+         1.5f, 1e-3f},
+        {"sphere scaled",
+         [](GameObject& g) {
+             g.transform().setLocalScale({1, 3, 1});
+             g.addComponent<SphereCollider>();
+         },
+         {4, 0, 0}, 2.5f, 1e-3f},
+        {"capsule side", capsule, {2, 0.5f, 0}, 1.5f, 1e-3f},
+        {"capsule end", capsule, {0, 4, 0}, 2.5f, 1e-3f},
+        {"box on a body's child",
+         [](GameObject& g) {
+             g.addComponent<Rigidbody>()->setIsKinematic(true);
+             GameObject* part = GameObject::create("part", &g.transform());
+             part->transform().setLocalPosition({2, 0, 0});
+             part->addComponent<BoxCollider>();
+         },
+         {4, 0, 0}, 1.5f, 1e-3f},
+        {"mesh",
+         [](GameObject& g) {
+             g.addComponent<MeshCollider>()->setMesh({{-5, 0, -5}, {5, 0, -5}, {5, 0, 5}, {-5, 0, 5}},
+                                                     {0, 2, 1, 0, 3, 2});
+         },
+         {1, 2, 1}, 2.0f, 0.05f},
+    };
+    std::vector<Collider*> found;
+    for (const Case& c : cases) {
+        GameObject* g = object(c.what, {});
+        c.make(*g);
+        EXPECT_EQ(Physics::overlapSphere(c.centre, c.distance + c.tolerance, found), 1) << c.what;
+        EXPECT_TRUE(Physics::checkSphere(c.centre, c.distance + c.tolerance)) << c.what;
+        EXPECT_EQ(Physics::overlapSphere(c.centre, c.distance - c.tolerance, found), 0) << c.what;
+        EXPECT_FALSE(Physics::checkSphere(c.centre, c.distance - c.tolerance)) << c.what;
+        g->setActive(false);
+    }
 }
 
 TEST_F(PhysicsTest, BoundsCoverTheScaledTurnedShape) {
