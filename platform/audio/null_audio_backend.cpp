@@ -31,6 +31,9 @@ std::vector<VoiceId> NullAudioBackend::voicesOf(const std::string& owner) const 
 }
 
 void NullAudioBackend::record(const char* what, const Voice& v) {
+    // Only the recent past matters to whoever reads the record; a long
+    // headless run must not grow it for ever.
+    if (events_.size() >= kEventLimit) events_.erase(events_.begin(), events_.begin() + kEventLimit / 2);
     events_.push_back(std::string(what) + " " + v.owner + " " + (v.clip ? v.clip->name() : std::string("(none)")));
 }
 

@@ -38,6 +38,8 @@ public:
     void advance(VoiceId voice, float seconds) override;
     void setListener(const ListenerState& listener) override { listener_ = listener; }
 
+    // The most recent events (up to kEventLimit; older ones are dropped in halves).
+    static constexpr std::size_t kEventLimit = 4096;
     const std::vector<std::string>& events() const { return events_; }
     void clearEvents() { events_.clear(); }
     const Voice* voice(VoiceId id) const;

@@ -54,6 +54,15 @@ TEST_F(AudioSourceTest, PlayAndStopAreRecordedAndChangeWhatPlays) {
     EXPECT_EQ(backend().events(), (Events{"play Radio radio_1", "stop Radio radio_1"})) << "stopping silence is no stop";
 }
 
+TEST_F(AudioSourceTest, TheRecordKeepsTheRecentPastAndStaysBounded) {
+    AudioSource* gun = source("Gun", "shot");
+    for (std::size_t i = 0; i < 3 * NullAudioBackend::kEventLimit; ++i) gun->play();
+    EXPECT_LE(backend().events().size(), NullAudioBackend::kEventLimit);
+    EXPECT_GE(backend().events().size(), NullAudioBackend::kEventLimit / 2);
+    gun->stop();
+    EXPECT_EQ(backend().events().back(), "stop Gun shot");
+}
+
 TEST_F(AudioSourceTest, ThePlayheadMovesByRealTimeAndPitch) {
     struct Case {
         const char* clip;
