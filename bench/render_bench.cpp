@@ -1,39 +1,76 @@
-// Frame time of a few hundred lit boxes with a UI label at 1280x720. Needs a
-// display (run under xvfb-run with LIBGL_ALWAYS_SOFTWARE=1 for the software
-// renderer); without one it skips.
+// Frame time at 1280x720: a few hundred lit boxes with a UI label, and the
+// GamePlay scene (level 3, a few seconds in). Needs a display: run under
+// xvfb-run with LIBGL_ALWAYS_SOFTWARE=1 for the software renderer; without
+// one it skips. PD_BENCH_SCENE names another scene to measure, PARADROP_DATA
+// another data folder. The label says which OpenGL renderer drew.
 #include <benchmark/benchmark.h>
 
 #include <epoxy/gl.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <thread>
 
+#include "platform/anim/animator_controller.h"
+#include "platform/audio/audio_system.h"
 #include "platform/core/game_object.h"
+#include "platform/core/random.h"
 #include "platform/core/transform.h"
 #include "platform/core/world.h"
+#include "platform/input/input.h"
 #include "platform/look/camera.h"
 #include "platform/look/light.h"
 #include "platform/look/mesh_renderer.h"
+#include "platform/prefs/player_prefs.h"
 #include "platform/render/renderer.h"
 #include "platform/render/window.h"
+#include "platform/scene/scene_loader.h"
+#include "platform/services/ads_settings.h"
+#include "platform/services/device.h"
+#include "platform/services/open_url.h"
+#include "platform/services/quality.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/text.h"
+#include "platform/ui/ui_system.h"
 
 namespace {
 
-void BM_FrameOfBoxes(benchmark::State& state) {
+constexpr int kWidth = 1280, kHeight = 720;
+
+// A hidden window with the renderer and an off-screen target of the measured size.
+struct DrawingSetup {
     pd::render::Window window;
-    pd::render::WindowOptions options;
-    options.hidden = true;
-    std::string why;
-    if (!window.open(options, why)) {
-        state.SkipWithError(("no display: " + why).c_str());
-        return;
-    }
     pd::render::Renderer renderer;
-    if (!renderer.init(why)) {
-        state.SkipWithError(why.c_str());
+    pd::render::OffscreenTarget target;
+    std::string why;
+
+    bool open() {
+        pd::render::WindowOptions options;
+        options.hidden = true;
+        options.width = kWidth;
+        options.height = kHeight;
+        if (!window.open(options, why)) return false;
+        if (!renderer.init(why)) return false;
+        if (!target.create(kWidth, kHeight)) {
+            why = "no off-screen framebuffer";
+            return false;
+        }
+        target.bind();
+        return true;
+    }
+};
+
+void report(benchmark::State& state) {
+    state.counters["cores"] = static_cast<double>(std::thread::hardware_concurrency());
+    state.SetLabel(reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+}
+
+void BM_FrameOfBoxes(benchmark::State& state) {
+    DrawingSetup d;
+    if (!d.open()) {
+        state.SkipWithError(("cannot draw: " + d.why).c_str());
         return;
     }
     pd::World world;
@@ -49,7 +86,9 @@ void BM_FrameOfBoxes(benchmark::State& state) {
         box->transform().setPosition(
             {static_cast<float>(i % 20) * 1.5f - 15.0f, 0.0f, static_cast<float>(i / 20) * 1.5f});
         box->transform().setRotation(pd::Quaternion::Euler(0.0f, static_cast<float>(i * 7), 0.0f));
-        box->addComponent<pd::MeshRenderer>()->material.color = {0.3f + 0.002f * static_cast<float>(i), 0.5f, 0.4f};
+        auto* look = box->addComponent<pd::MeshRenderer>();
+        look->material.color = {0.3f + 0.002f * static_cast<float>(i), 0.5f, 0.4f};
+        if (i % 3 == 0) look->material.texture = "crate";
     }
     pd::GameObject* ui = pd::GameObject::create("Canvas");
     ui->addComponent<pd::RectTransform>();
@@ -57,20 +96,71 @@ void BM_FrameOfBoxes(benchmark::State& state) {
     pd::GameObject* label = pd::GameObject::create("Label", &canvas->transform());
     label->addComponent<pd::RectTransform>()->sizeDelta = {400.0f, 60.0f};
     label->addComponent<pd::Text>()->setText("Frame time");
-
-    pd::render::OffscreenTarget target;
-    if (!target.create(1280, 720)) {
-        state.SkipWithError("no off-screen framebuffer");
-        return;
-    }
-    target.bind();
     for (auto _ : state) {
-        renderer.render(1280, 720);
+        d.renderer.render(kWidth, kHeight);
         glFinish();
     }
-    state.counters["cores"] = static_cast<double>(std::thread::hardware_concurrency());
-    state.SetLabel(reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+    report(state);
 }
 BENCHMARK(BM_FrameOfBoxes)->Arg(300)->Unit(benchmark::kMillisecond);
+
+std::filesystem::path dataRoot() {
+    if (const char* env = std::getenv("PARADROP_DATA"); env && *env) return env;
+    return std::filesystem::path(PD_SOURCE_DIR) / "data";
+}
+
+// The scene as the game runs it at the quality level of the argument:
+// `drawOnly` times the drawing of a frame, otherwise a whole frame (game
+// logic and drawing).
+void sceneFrames(benchmark::State& state, bool drawOnly) {
+    pd::QualitySettings::setQualityLevel(static_cast<int>(state.range(0)));
+    DrawingSetup d;
+    if (!d.open()) {
+        state.SkipWithError(("cannot draw: " + d.why).c_str());
+        return;
+    }
+    const char* env = std::getenv("PD_BENCH_SCENE");
+    const std::string sceneName = env && *env ? env : "GamePlay";
+    const std::filesystem::path root = dataRoot();
+    pd::AudioSystem::init(true);
+    pd::setHeadless(true);
+    pd::Random::initState(1);
+    pd::PlayerPrefs::setStore(nullptr);
+    pd::PlayerPrefs::SetInt("SelectedLevelPrefs", 3);
+    pd::Device::loadSettings(root);
+    pd::AdSettings::load(root);
+    pd::AnimatorControllerLibrary::setDirectory(root / "animators");
+    {
+        pd::World world;
+        world.setBuildList({"Splash", "MainMenu", "GamePlay"});
+        pd::SceneLibrary library(root);
+        world.setSceneLoader([&](pd::Scene& scene) { return library.load(scene); });
+        pd::InputState input;
+        input.attach(world);
+        pd::UiSystem ui;
+        if (!world.loadScene(sceneName) || !world.applyPendingSceneLoad()) {
+            state.SkipWithError(("the " + sceneName + " scene does not load").c_str());
+        } else {
+            // A few seconds in: the level is set up and the player has landed.
+            for (int i = 0; i < 240; ++i) world.frame(1.0 / 60.0);
+            d.target.bind();
+            for (auto _ : state) {
+                if (!drawOnly) world.frame(1.0 / 60.0);
+                d.renderer.render(kWidth, kHeight);
+                glFinish();
+            }
+            report(state);
+        }
+    }
+    pd::PlayerPrefs::DeleteAll();
+    pd::AudioSystem::shutdown();
+    pd::QualitySettings::restoreDefaults();
+}
+
+void BM_SceneDraw(benchmark::State& state) { sceneFrames(state, true); }
+void BM_SceneFrame(benchmark::State& state) { sceneFrames(state, false); }
+// Very Low (no shadows, no anti-aliasing), High (the default) and Ultra.
+BENCHMARK(BM_SceneDraw)->Arg(0)->Arg(3)->Arg(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SceneFrame)->Arg(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -212,6 +212,24 @@ void Animator::update() {
     const std::shared_ptr<const AnimatorController> running = controller_;
     step(Time::deltaTime() * (speed > 0.0f ? speed : 0.0f));
     if (controller_ == running) evaluateTransitions();
+    if (controller_ && animateBones) poseBones();
+}
+
+void Animator::poseBones() {
+    Transform* hips = getBoneTransform(HumanBone::Hips);
+    if (!hips) return;
+    if (hipsHomeOf_.get() != &hips->gameObject()) {
+        hipsHomeOf_ = &hips->gameObject();
+        hipsHome_ = hips->localPosition();
+    }
+    static const HumanoidPose rest = HumanoidPose::rest();
+    const HumanoidPose pose = samplePose();
+    for (int i = 0; i < humanBoneCount; ++i) {
+        const auto bone = static_cast<HumanBone>(i);
+        Transform* t = bone == HumanBone::Hips ? hips : getBoneTransform(bone);
+        if (t) t->setLocalRotation(pose[bone].localRotation);
+    }
+    hips->setLocalPosition(hipsHome_ + (pose[HumanBone::Hips].localPosition - rest[HumanBone::Hips].localPosition));
 }
 
 void Animator::step(float dt) {
@@ -310,6 +328,7 @@ void Animator::copyAvatarFrom(const Animator& other) { avatar = other.avatar; }
 void Animator::describe(TypeBuilder<Animator>& t) {
     t.field("controller", &Animator::controller)
         .field("speed", &Animator::speed)
+        .field("animateBones", &Animator::animateBones)
         .field("avatar", &Animator::avatar)
         .op("SetTrigger", &Animator::setTrigger)
         .op("ResetTrigger", &Animator::resetTrigger)

@@ -15,6 +15,11 @@
 //
 // Parameters the controller lacks, and parameters used as the wrong type,
 // are error lines, once per name and animator, and otherwise ignored.
+//
+// With animateBones set, after each step the pose goes onto the bones under
+// the object (found by the avatar's names): every bone's rotation, and the
+// hips' offset from where the model placed them, so a body built with its
+// own proportions keeps them. An object without a Hips bone is left alone.
 
 #include <array>
 #include <memory>
@@ -36,6 +41,9 @@ public:
     std::string controller;
     // Multiplies the machine's clock; 0 (or less) holds it.
     float speed = 1.0f;
+    // Poses the body's bone objects every frame (see above). Off, the pose is
+    // only there to be asked for (samplePose).
+    bool animateBones = false;
     Avatar avatar;
 
     // Runs `c` from its default state with its default parameter values.
@@ -100,6 +108,7 @@ private:
     void step(float dt);
     void evaluateTransitions();
     void enter(int state, float fade);
+    void poseBones();
     std::string who() const;
 
     std::shared_ptr<const AnimatorController> controller_;
@@ -114,6 +123,9 @@ private:
     float fadeDuration_ = 0.0f;
     float fadeElapsed_ = 0.0f;
     std::array<Ref<GameObject>, humanBoneCount> bones_{};
+    // The hips object posed last and where the model had put it.
+    Ref<GameObject> hipsHomeOf_;
+    Vector3 hipsHome_{};
     mutable std::set<std::string> reportedParameters_;
     std::set<std::string> reportedEvents_;
 };

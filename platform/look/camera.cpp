@@ -24,6 +24,15 @@ Camera* Camera::main() {
     return nullptr;
 }
 
+void Camera::drawOrder(std::vector<Camera*>& out) {
+    out.clear();
+    auto& cameras = enabledCameras();
+    std::erase_if(cameras, [](const Ref<Camera>& c) { return !c; });
+    for (const auto& c : cameras)
+        if (c->isActiveAndEnabled()) out.push_back(c.get());
+    std::stable_sort(out.begin(), out.end(), [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
+}
+
 void Camera::onEnable() { enabledCameras().push_back(this); }
 
 void Camera::onDisable() {
@@ -35,7 +44,8 @@ void Camera::describe(TypeBuilder<Camera>& t) {
         .field("nearClipPlane", &Camera::nearClipPlane)
         .field("farClipPlane", &Camera::farClipPlane)
         .field("clearColor", &Camera::clearColor)
-        .field("depth", &Camera::depth);
+        .field("depth", &Camera::depth)
+        .field("clearFlags", &Camera::clearFlags);
 }
 
 PD_COMPONENT(Camera)

@@ -2,9 +2,24 @@
 // A view into the scene. Data only; the renderer draws through the enabled
 // cameras in order of depth.
 
+#include <vector>
+
 #include "platform/core/component.h"
 #include "platform/core/math.h"
 #include "platform/core/reflect.h"
+
+namespace pd {
+
+// What a camera does to the picture before it draws: the sky (the clear
+// colour at the zenith), the plain clear colour, only the depth (drawing over
+// the cameras below it, as a weapon camera does), or nothing.
+enum class CameraClearFlags { Skybox, SolidColor, Depth, Nothing };
+
+}  // namespace pd
+
+PD_ENUM_NAMES(pd::CameraClearFlags, {"Skybox", pd::CameraClearFlags::Skybox},
+              {"SolidColor", pd::CameraClearFlags::SolidColor}, {"Depth", pd::CameraClearFlags::Depth},
+              {"Nothing", pd::CameraClearFlags::Nothing})
 
 namespace pd {
 
@@ -15,10 +30,14 @@ public:
     float farClipPlane = 1000.0f;
     Color clearColor{0.19f, 0.30f, 0.47f, 1.0f};
     float depth = 0.0f;  // higher draws later, on top
+    CameraClearFlags clearFlags = CameraClearFlags::Skybox;
 
     // The first enabled camera (in the order they were enabled) on an active
     // object tagged "MainCamera"; nullptr when there is none.
     static Camera* main();
+    // Every enabled camera on an active object, lowest depth first (equal
+    // depths in the order they were enabled): the order they draw in.
+    static void drawOrder(std::vector<Camera*>& out);
 
     void onEnable() override;
     void onDisable() override;

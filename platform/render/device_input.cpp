@@ -7,7 +7,7 @@
 #include "platform/core/log.h"
 #include "platform/input/cursor.h"
 #include "platform/input/input.h"
-#include "platform/prefs/player_prefs.h"
+#include "platform/input/look_settings.h"
 
 namespace pd::render {
 namespace {
@@ -123,6 +123,15 @@ void DeviceInput::releaseAll() {
         count = 0;
     }
     keysHeld_.clear();
+}
+
+bool DeviceInput::rumble(float strength, int milliseconds) {
+    const auto level = static_cast<Uint16>(Mathf::Clamp01(strength) * 65535.0f);
+    const auto ms = static_cast<Uint32>(std::max(milliseconds, 0));
+    bool any = false;
+    for (auto& [id, pad] : pads_)
+        if (SDL_GameControllerRumble(pad, level, level, ms) == 0) any = true;
+    return any;
 }
 
 void DeviceInput::writeAxis(const std::string& name, float value) {
@@ -251,8 +260,8 @@ void DeviceInput::handle(const SDL_Event& e, int winW, int winH, int pixW, int p
 }
 
 void DeviceInput::endPump() {
-    const float sensitivity = PlayerPrefs::GetFloat("mouseSensitivity", defaultSensitivity_);
-    const bool invert = PlayerPrefs::GetInt("invertY", 0) != 0;
+    const float sensitivity = defaultSensitivity_ * LookSettings::sensitivityMultiplier();
+    const bool invert = LookSettings::invertLook();
     writeAxis(mouseX_, mouseDx_ * sensitivity);
     // SDL's y grows downwards; looking up is positive unless inverted.
     writeAxis(mouseY_, -mouseDy_ * sensitivity * (invert ? -1.0f : 1.0f));

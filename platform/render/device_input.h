@@ -1,7 +1,8 @@
 #pragma once
 // Keyboard, mouse, game controllers and touch into the named-input layer,
-// as data/input_bindings.json maps them. Mouse look reads the stored
-// settings "mouseSensitivity" (float) and "invertY" (int, 1 = inverted).
+// as data/input_bindings.json maps them. Mouse look scales the bindings'
+// default sensitivity by the player's look settings (platform/input/look_settings.h),
+// read every frame.
 
 #include <SDL.h>
 
@@ -31,6 +32,8 @@ public:
     void endPump();
     // Lets go of every key and button held (the window lost focus).
     void releaseAll();
+    // Rumbles every connected controller that can; false when none could.
+    bool rumble(float strength, int milliseconds);
 
 private:
     struct MoveKey {

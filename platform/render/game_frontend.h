@@ -1,5 +1,10 @@
 #pragma once
 // The desktop frontend: an SDL2 window, the OpenGL renderer and the devices.
+// It shows "Loading..." before the first scene and whenever a scene load is
+// pending, holds the pointer for mouse look while the player plays on foot
+// (pointer_lock.h), keeps the stored setting "fullscreen" in step with F11,
+// caps the frame rate at 240 without vertical sync, and makes
+// Device::vibrate() rumble the game controllers while the window is open.
 
 #include "platform/render/frontend.h"
 

@@ -77,4 +77,20 @@ inline Mat4 perspective(float fovYDegrees, float aspect, float nearPlane, float 
     return p;
 }
 
+// A box of view space (x and y within +-halfSize, z from near to far) onto clip space.
+inline Mat4 orthographic(float halfSize, float nearPlane, float farPlane) {
+    Mat4 p;
+    p.at(0, 0) = 1.0f / halfSize;
+    p.at(1, 1) = 1.0f / halfSize;
+    p.at(2, 2) = 2.0f / (farPlane - nearPlane);
+    p.at(2, 3) = -(farPlane + nearPlane) / (farPlane - nearPlane);
+    return p;
+}
+
+inline Vector3 transformPoint(const Mat4& m, Vector3 p) {
+    return {m.at(0, 0) * p.x + m.at(0, 1) * p.y + m.at(0, 2) * p.z + m.at(0, 3),
+            m.at(1, 0) * p.x + m.at(1, 1) * p.y + m.at(1, 2) * p.z + m.at(1, 3),
+            m.at(2, 0) * p.x + m.at(2, 1) * p.y + m.at(2, 2) * p.z + m.at(2, 3)};
+}
+
 }  // namespace pd::render

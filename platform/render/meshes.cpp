@@ -81,7 +81,81 @@ void addDisc(MeshData& mesh, float y, float radius, float normalY) {
     for (std::uint32_t s = 0; s < kSegments; ++s) addTriangle(mesh, centre, centre + 1 + s, centre + 2 + s);
 }
 
+// A box with centre `c` and half sizes `h`, axis aligned.
+void addBlock(MeshData& m, Vector3 c, Vector3 h) {
+    const Vector3 lo = c - h, hi = c + h;
+    addQuad(m, {hi.x, lo.y, lo.z}, {hi.x, hi.y, lo.z}, {hi.x, hi.y, hi.z}, {hi.x, lo.y, hi.z}, {1, 0, 0});
+    addQuad(m, {lo.x, lo.y, lo.z}, {lo.x, lo.y, hi.z}, {lo.x, hi.y, hi.z}, {lo.x, hi.y, lo.z}, {-1, 0, 0});
+    addQuad(m, {lo.x, hi.y, lo.z}, {lo.x, hi.y, hi.z}, {hi.x, hi.y, hi.z}, {hi.x, hi.y, lo.z}, {0, 1, 0});
+    addQuad(m, {lo.x, lo.y, lo.z}, {hi.x, lo.y, lo.z}, {hi.x, lo.y, hi.z}, {lo.x, lo.y, hi.z}, {0, -1, 0});
+    addQuad(m, {lo.x, lo.y, hi.z}, {hi.x, lo.y, hi.z}, {hi.x, hi.y, hi.z}, {lo.x, hi.y, hi.z}, {0, 0, 1});
+    addQuad(m, {lo.x, lo.y, lo.z}, {lo.x, hi.y, lo.z}, {hi.x, hi.y, lo.z}, {hi.x, lo.y, lo.z}, {0, 0, -1});
+}
+
+// A body of revolution along Z: stations of (z, radius, centre height),
+// closed at both ends when the end radius is 0.
+struct Station {
+    float z;
+    float radius;
+    float y;
+};
+
+void addLathe(MeshData& m, const std::vector<Station>& stations, Vector3 offset) {
+    const auto base = static_cast<std::uint32_t>(m.vertices.size());
+    for (std::size_t i = 0; i < stations.size(); ++i) {
+        const Station& s = stations[i];
+        // The normal leans along Z where the radius changes.
+        const Station& a = stations[i > 0 ? i - 1 : i];
+        const Station& b = stations[i + 1 < stations.size() ? i + 1 : i];
+        const float slope = b.z != a.z ? -(b.radius - a.radius) / (b.z - a.z) : 0.0f;
+        for (int k = 0; k <= kSegments; ++k) {
+            const float ang = static_cast<float>(k) / kSegments * 2.0f * Mathf::PI;
+            const float cx = Mathf::Cos(ang), cy = Mathf::Sin(ang);
+            const Vector3 n = Vector3(cx, cy, slope).normalized();
+            addVertex(m, offset + Vector3(cx * s.radius, s.y + cy * s.radius, s.z), n);
+        }
+    }
+    const std::uint32_t stride = kSegments + 1;
+    for (std::uint32_t i = 0; i + 1 < stations.size(); ++i)
+        for (std::uint32_t k = 0; k < kSegments; ++k) {
+            std::uint32_t a = base + i * stride + k, b = a + 1, c = a + stride, d = c + 1;
+            if (stations[i].radius > 0.0f) addTriangle(m, a, b, d);
+            if (stations[i + 1].radius > 0.0f) addTriangle(m, a, d, c);
+        }
+}
+
 }  // namespace
+
+MeshData makeAircraft() {
+    MeshData m;
+    // Fuselage: round nose, straight cabin, tail cone rising to the fin.
+    addLathe(m,
+             {{8.0f, 0.0f, 0.0f},
+              {7.6f, 0.9f, -0.05f},
+              {6.8f, 1.4f, 0.0f},
+              {5.5f, 1.6f, 0.0f},
+              {-3.0f, 1.6f, 0.0f},
+              {-6.0f, 0.9f, 0.6f},
+              {-8.0f, 0.25f, 1.1f},
+              {-8.1f, 0.0f, 1.1f}},
+             {});
+    // Cockpit windows: a dark band is the material's job; here a small canopy bump.
+    addLathe(m, {{6.9f, 0.0f, 0.0f}, {6.6f, 0.55f, 0.0f}, {5.4f, 0.6f, 0.0f}, {5.0f, 0.0f, 0.0f}}, {0.0f, 1.2f, 0.0f});
+    // High wing with two engines under each side.
+    addBlock(m, {0.0f, 1.55f, 1.0f}, {10.0f, 0.18f, 1.4f});
+    for (float x : {-6.0f, -3.2f, 3.2f, 6.0f}) {
+        addLathe(m, {{3.4f, 0.0f, 0.0f}, {3.2f, 0.42f, 0.0f}, {0.6f, 0.45f, 0.0f}, {0.0f, 0.2f, 0.0f}, {-0.1f, 0.0f, 0.0f}},
+                 {x, 1.05f, 0.0f});
+        addBlock(m, {x, 1.05f, 3.45f}, {0.08f, 0.8f, 0.04f});  // propeller blades
+    }
+    // Tail: fin and the horizontal stabilisers.
+    addBlock(m, {0.0f, 2.6f, -7.0f}, {0.12f, 1.6f, 1.0f});
+    addBlock(m, {0.0f, 1.3f, -7.2f}, {3.6f, 0.1f, 0.8f});
+    // Landing gear pods on the cabin sides.
+    addBlock(m, {1.6f, -1.1f, 0.5f}, {0.35f, 0.45f, 1.6f});
+    addBlock(m, {-1.6f, -1.1f, 0.5f}, {0.35f, 0.45f, 1.6f});
+    return m;
+}
 
 MeshData makeBox() {
     MeshData m;

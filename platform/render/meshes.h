@@ -25,5 +25,8 @@ MeshData makeSphere();
 MeshData makeCapsule();
 MeshData makeCylinder();
 MeshData makePlane();
+// MeshRenderer.generatedMesh "aircraft": a four-engined high-wing transport,
+// 16 m nose (+Z) to tail, 20 m across the wings, centred on the fuselage axis.
+MeshData makeAircraft();
 
 }  // namespace pd::render

@@ -4,6 +4,8 @@
 #include <array>
 #include <cmath>
 #include <epoxy/gl.h>
+#include <optional>
+#include <set>
 
 #include "platform/core/game_object.h"
 #include "platform/core/log.h"
@@ -14,196 +16,89 @@
 #include "platform/look/mesh_renderer.h"
 #include "platform/look/particle_emitter.h"
 #include "platform/render/gl_math.h"
+#include "platform/render/gl_program.h"
+#include "platform/render/materials.h"
 #include "platform/render/meshes.h"
-#include "platform/render/text_cache.h"
+#include "platform/render/quad_batch.h"
+#include "platform/render/shaders.h"
+#include "platform/render/ui_painter.h"
 #include "platform/services/quality.h"
 #include "platform/ui/canvas.h"
-#include "platform/ui/image.h"
-#include "platform/ui/rect_transform.h"
-#include "platform/ui/text.h"
 
 namespace pd::render {
 namespace {
 
 constexpr int kMaxDirectional = 4;
 constexpr int kMaxPoint = 8;
-
-const char* kMeshVertex = R"(#version 330 core
-layout(location = 0) in vec3 aPosition;
-layout(location = 1) in vec3 aNormal;
-uniform mat4 uModel;
-uniform mat4 uViewProj;
-uniform mat3 uNormalMatrix;
-out vec3 vWorld;
-out vec3 vNormal;
-void main() {
-    vec4 world = uModel * vec4(aPosition, 1.0);
-    vWorld = world.xyz;
-    vNormal = uNormalMatrix * aNormal;
-    gl_Position = uViewProj * world;
-}
-)";
-
-const char* kMeshFragment = R"(#version 330 core
-in vec3 vWorld;
-in vec3 vNormal;
-uniform vec4 uColor;
-uniform vec3 uAmbient;
-uniform int uDirCount;
-uniform vec3 uDirTowards[4];
-uniform vec3 uDirColor[4];
-uniform int uPointCount;
-uniform vec3 uPointPos[8];
-uniform vec3 uPointColor[8];
-uniform float uPointRange[8];
-uniform vec3 uCameraPos;
-uniform vec3 uFogColor;
-uniform vec2 uFogRange;
-out vec4 fragColor;
-void main() {
-    vec3 n = normalize(vNormal);
-    vec3 light = uAmbient;
-    for (int i = 0; i < uDirCount; ++i) light += uDirColor[i] * max(dot(n, uDirTowards[i]), 0.0);
-    for (int i = 0; i < uPointCount; ++i) {
-        vec3 d = uPointPos[i] - vWorld;
-        float dist = length(d);
-        float fall = clamp(1.0 - dist / uPointRange[i], 0.0, 1.0);
-        light += uPointColor[i] * max(dot(n, d / max(dist, 1e-4)), 0.0) * fall * fall;
-    }
-    vec3 lit = uColor.rgb * light;
-    float fog = clamp((distance(vWorld, uCameraPos) - uFogRange.x) / max(uFogRange.y - uFogRange.x, 1e-3), 0.0, 1.0);
-    fragColor = vec4(mix(lit, uFogColor, fog), uColor.a);
-}
-)";
-
-// One triangle covering the screen; the ray through each pixel picks the sky colour.
-const char* kSkyVertex = R"(#version 330 core
-out vec2 vNdc;
-void main() {
-    vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
-    vNdc = p;
-    gl_Position = vec4(p, 1.0, 1.0);
-}
-)";
-
-const char* kSkyFragment = R"(#version 330 core
-in vec2 vNdc;
-uniform vec3 uRight;
-uniform vec3 uUp;
-uniform vec3 uForward;
-uniform vec2 uTanHalf;
-uniform vec3 uZenith;
-uniform vec3 uHorizon;
-out vec4 fragColor;
-void main() {
-    vec3 dir = normalize(uForward + vNdc.x * uTanHalf.x * uRight + vNdc.y * uTanHalf.y * uUp);
-    float up = smoothstep(0.0, 0.6, dir.y);
-    vec3 sky = mix(uHorizon, uZenith, up);
-    vec3 below = uHorizon * 0.85;
-    fragColor = vec4(dir.y >= 0.0 ? sky : mix(uHorizon, below, smoothstep(0.0, 0.2, -dir.y)), 1.0);
-}
-)";
-
-// Flat coloured or textured quads: UI in pixels, particles in the world.
-const char* kQuadVertex = R"(#version 330 core
-layout(location = 0) in vec3 aPosition;
-layout(location = 1) in vec2 aUv;
-layout(location = 2) in vec4 aColor;
-uniform mat4 uTransform;
-out vec2 vUv;
-out vec4 vColor;
-void main() {
-    vUv = aUv;
-    vColor = aColor;
-    gl_Position = uTransform * vec4(aPosition, 1.0);
-}
-)";
-
-const char* kQuadFragment = R"(#version 330 core
-in vec2 vUv;
-in vec4 vColor;
-uniform sampler2D uTexture;
-uniform int uRound;
-out vec4 fragColor;
-void main() {
-    vec4 c = vColor * texture(uTexture, vUv);
-    if (uRound != 0) c.a *= 1.0 - smoothstep(0.6, 1.0, length(vUv * 2.0 - 1.0));
-    fragColor = c;
-}
-)";
-
-GLuint compile(GLenum kind, const char* source, std::string& why) {
-    GLuint s = glCreateShader(kind);
-    glShaderSource(s, 1, &source, nullptr);
-    glCompileShader(s);
-    GLint ok = 0;
-    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        std::array<char, 1024> log{};
-        glGetShaderInfoLog(s, static_cast<GLsizei>(log.size()), nullptr, log.data());
-        why = std::string("shader: ") + log.data();
-        glDeleteShader(s);
-        return 0;
-    }
-    return s;
-}
-
-GLuint link(const char* vs, const char* fs, std::string& why) {
-    GLuint v = compile(GL_VERTEX_SHADER, vs, why);
-    if (!v) return 0;
-    GLuint f = compile(GL_FRAGMENT_SHADER, fs, why);
-    if (!f) {
-        glDeleteShader(v);
-        return 0;
-    }
-    GLuint p = glCreateProgram();
-    glAttachShader(p, v);
-    glAttachShader(p, f);
-    glLinkProgram(p);
-    glDeleteShader(v);
-    glDeleteShader(f);
-    GLint ok = 0;
-    glGetProgramiv(p, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        std::array<char, 1024> log{};
-        glGetProgramInfoLog(p, static_cast<GLsizei>(log.size()), nullptr, log.data());
-        why = std::string("shader link: ") + log.data();
-        glDeleteProgram(p);
-        return 0;
-    }
-    return p;
-}
+// The meshes by PrimitiveMesh value, then the generated ones.
+constexpr std::size_t kPrimitiveCount = 5;
+constexpr std::size_t kAircraft = kPrimitiveCount;
+constexpr std::size_t kMeshCount = kPrimitiveCount + 1;
+// Radius around the origin that holds each mesh at scale 1, for culling.
+constexpr std::array<float, kMeshCount> kMeshRadius = {0.87f, 0.5f, 1.0f, 1.12f, 7.08f, 10.5f};
+// Shadow map sides by quality level; the lowest level has none.
+constexpr std::array<int, 6> kShadowMapSize = {0, 512, 1024, 1024, 2048, 2048};
 
 struct GpuMesh {
     GLuint vao = 0, vbo = 0, ibo = 0;
     GLsizei count = 0;
 };
 
-struct QuadVertex {
-    float x, y, z, u, v, r, g, b, a;
-};
-
 Vector3 mixColor(Color a, Color b, float t) {
     return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
 }
 
+// A mesh renderer ready to draw: what it is and where.
+struct DrawItem {
+    const MeshRenderer* renderer;
+    std::size_t mesh;
+    Mat4 model;
+    std::array<float, 9> normal;
+    std::array<float, 9> surfaceFrame;
+    Vector3 centre;
+    float radius;
+};
+
+// The view volume as a sphere test, cheap enough to run on every renderer.
+struct ViewCull {
+    Mat4 view;
+    float tanX = 1, tanY = 1, secX = 1, secY = 1, farPlane = 1000;
+    bool visible(Vector3 centre, float radius) const {
+        const Vector3 v = transformPoint(view, centre);
+        if (v.z < -radius || v.z - radius > farPlane) return false;
+        if (std::fabs(v.x) - radius * secX > v.z * tanX) return false;
+        if (std::fabs(v.y) - radius * secY > v.z * tanY) return false;
+        return true;
+    }
+};
+
 }  // namespace
 
 struct Renderer::Impl {
-    GLuint meshProgram = 0, skyProgram = 0, quadProgram = 0;
+    GLuint meshProgram = 0, depthProgram = 0, skyProgram = 0;
     GLuint emptyVao = 0;
-    GLuint quadVao = 0, quadVbo = 0;
-    GLuint white = 0;
-    std::array<GpuMesh, 5> meshes{};
-    std::unique_ptr<TextCache> text;
+    std::array<GpuMesh, kMeshCount> meshes{};
+    QuadBatch quads;
+    UiPainter ui{quads};
+
+    // The shadow map, remade when the quality asks for another size.
+    GLuint shadowFbo = 0, shadowDepth = 0;
+    int shadowSize = 0;
+    // Where the frame is drawn when anti-aliasing is on; resolved into the caller's framebuffer.
+    GLuint msaaFbo = 0, msaaColour = 0, msaaDepth = 0;
+    int msaaW = 0, msaaH = 0, msaaSamples = 0;
+    int maxSamples = 0;
 
     // Collected each frame.
-    std::vector<MeshRenderer*> renderers;
+    std::vector<Camera*> cameras;
+    std::vector<DrawItem> items;
+    // This camera's visible items, nearest first, so hidden pixels are rejected before shading.
+    std::vector<std::pair<float, std::size_t>> visible;
+    std::vector<const Light*> orderedLights;
     std::vector<Light*> lights;
     std::vector<ParticleEmitter*> emitters;
     std::vector<Canvas*> canvases;
-    std::vector<QuadVertex> quads;
-    GLuint quadTexture = 0;
+    std::set<std::string, std::less<>> reported;
 
     GLint loc(GLuint program, const char* name) const { return glGetUniformLocation(program, name); }
 
@@ -217,14 +112,17 @@ struct Renderer::Impl {
             glDeleteBuffers(1, &m.ibo);
             glDeleteVertexArrays(1, &m.vao);
         }
-        text.reset();
-        glDeleteBuffers(1, &quadVbo);
-        glDeleteVertexArrays(1, &quadVao);
+        releaseShadowMap();
+        releaseMsaa();
         glDeleteVertexArrays(1, &emptyVao);
-        glDeleteTextures(1, &white);
         glDeleteProgram(meshProgram);
+        glDeleteProgram(depthProgram);
         glDeleteProgram(skyProgram);
-        glDeleteProgram(quadProgram);
+    }
+
+    // One line per name and kind, however many frames ask.
+    void reportOnce(const std::string& what) {
+        if (reported.insert(what).second) Log::error(what);
     }
 
     void upload(GpuMesh& gm, const MeshData& data) {
@@ -247,16 +145,117 @@ struct Renderer::Impl {
         glBindVertexArray(0);
     }
 
+    void releaseShadowMap() {
+        if (shadowFbo) glDeleteFramebuffers(1, &shadowFbo);
+        if (shadowDepth) glDeleteTextures(1, &shadowDepth);
+        shadowFbo = shadowDepth = 0;
+        shadowSize = 0;
+    }
+
+    bool ensureShadowMap(int size) {
+        if (size == shadowSize && shadowFbo) return true;
+        releaseShadowMap();
+        glGenTextures(1, &shadowDepth);
+        glBindTexture(GL_TEXTURE_2D, shadowDepth);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+        glGenFramebuffers(1, &shadowFbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowDepth, 0);
+        glDrawBuffer(GL_NONE);
+        glReadBuffer(GL_NONE);
+        const bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        if (!ok) {
+            releaseShadowMap();
+            reportOnce("render: no shadow map of " + std::to_string(size) + " pixels; shadows off");
+            return false;
+        }
+        shadowSize = size;
+        return true;
+    }
+
+    void releaseMsaa() {
+        if (msaaFbo) glDeleteFramebuffers(1, &msaaFbo);
+        if (msaaColour) glDeleteRenderbuffers(1, &msaaColour);
+        if (msaaDepth) glDeleteRenderbuffers(1, &msaaDepth);
+        msaaFbo = msaaColour = msaaDepth = 0;
+        msaaW = msaaH = msaaSamples = 0;
+    }
+
+    bool ensureMsaa(int width, int height, int samples) {
+        if (msaaFbo && width == msaaW && height == msaaH && samples == msaaSamples) return true;
+        releaseMsaa();
+        glGenFramebuffers(1, &msaaFbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, msaaFbo);
+        glGenRenderbuffers(1, &msaaColour);
+        glBindRenderbuffer(GL_RENDERBUFFER, msaaColour);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, width, height);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, msaaColour);
+        glGenRenderbuffers(1, &msaaDepth);
+        glBindRenderbuffer(GL_RENDERBUFFER, msaaDepth);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, width, height);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, msaaDepth);
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+            releaseMsaa();
+            reportOnce("render: no " + std::to_string(samples) + "x anti-aliasing here; drawing without");
+            return false;
+        }
+        msaaW = width;
+        msaaH = height;
+        msaaSamples = samples;
+        return true;
+    }
+
+    // The mesh a renderer draws, or none (an unknown generated name is reported once).
+    std::optional<std::size_t> meshOf(const MeshRenderer& r) {
+        if (r.primitive == PrimitiveMesh::Generated) {
+            if (r.generatedMesh == "aircraft") return kAircraft;
+            reportOnce("render: unknown generated mesh \"" + r.generatedMesh + "\"; not drawn");
+            return std::nullopt;
+        }
+        // Values outside the enum come from numbers in scene files.
+        const auto kind = static_cast<std::size_t>(r.primitive);
+        if (kind >= kPrimitiveCount) return std::nullopt;
+        return kind;
+    }
+
+    void addItem(const MeshRenderer& r) {
+        const auto mesh = meshOf(r);
+        if (!mesh) return;
+        const Transform& t = r.transform();
+        const Vector3 s = t.lossyScale();
+        if (s.x == 0.0f || s.y == 0.0f || s.z == 0.0f) return;
+        if (!std::isfinite(s.x) || !std::isfinite(s.y) || !std::isfinite(s.z)) return;
+        const Quaternion q = t.rotation();
+        DrawItem item{&r, *mesh, modelMatrix(t.position(), q, s), {}, {}, t.position(), 0.0f};
+        const Mat4 rot = rotationMatrix(q);
+        const float inv[3] = {1.0f / s.x, 1.0f / s.y, 1.0f / s.z};
+        for (int c = 0; c < 3; ++c)
+            for (int row = 0; row < 3; ++row) {
+                const auto i = static_cast<std::size_t>(c * 3 + row);
+                item.normal[i] = rot.at(row, c) * inv[c];
+                item.surfaceFrame[i] = rot.at(c, row);
+            }
+        item.radius = kMeshRadius[*mesh] * std::max({std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)});
+        items.push_back(item);
+    }
+
     void collect() {
-        renderers.clear();
+        items.clear();
         lights.clear();
         emitters.clear();
         canvases.clear();
+        Camera::drawOrder(cameras);
         World* world = World::currentOrNull();
         if (!world) return;
         world->forEachComponent([&](Component& c) {
             if (!c.isActiveAndEnabled()) return true;
-            if (auto* m = dynamic_cast<MeshRenderer*>(&c)) renderers.push_back(m);
+            if (auto* m = dynamic_cast<MeshRenderer*>(&c)) addItem(*m);
             else if (auto* l = dynamic_cast<Light*>(&c)) lights.push_back(l);
             else if (auto* e = dynamic_cast<ParticleEmitter*>(&c)) emitters.push_back(e);
             else if (auto* cv = dynamic_cast<Canvas*>(&c); cv && cv->isRootCanvas()) canvases.push_back(cv);
@@ -266,18 +265,61 @@ struct Renderer::Impl {
                          [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });
     }
 
-    void drawScene(Camera& cam, int width, int height) {
-        const float aspect = static_cast<float>(width) / static_cast<float>(height);
-        Transform& ct = cam.transform();
-        const Vector3 camPos = ct.position();
-        const Quaternion camRot = ct.rotation();
-        const float nearPlane = std::max(cam.nearClipPlane, 1e-3f);
-        const float farPlane = std::max(cam.farClipPlane, nearPlane * 1.01f);
-        const float fov = Mathf::Clamp(cam.fieldOfView, 1.0f, 179.0f);
-        const Mat4 viewProj = perspective(fov, aspect, nearPlane, farPlane) * viewMatrix(camPos, camRot);
+    void drawItem(const DrawItem& item, GLint modelLoc) {
+        glUniformMatrix4fv(modelLoc, 1, GL_FALSE, item.model.m);
+        const GpuMesh& gm = meshes[item.mesh];
+        glBindVertexArray(gm.vao);
+        glDrawElements(GL_TRIANGLES, gm.count, GL_UNSIGNED_INT, nullptr);
+    }
+
+    // Renders the casters around the camera into the shadow map; false when shadows are off.
+    bool drawShadowMap(const Light& sun, Vector3 camPos, Vector3 camFwd, Mat4& lightViewProj, float& normalBias,
+                       float& distance) {
+        distance = QualitySettings::shadowDistance();
+        const int level = Mathf::Clamp(QualitySettings::getQualityLevel(), 0, static_cast<int>(kShadowMapSize.size()) - 1);
+        const int size = kShadowMapSize[static_cast<std::size_t>(level)];
+        if (!(distance > 0.0f) || size <= 0 || !ensureShadowMap(size)) return false;
+        const float radius = distance * 0.6f;
+        const float behind = 150.0f;  // casters this far up-light still throw shadows in
+        const Quaternion rot = sun.transform().rotation();
+        const Vector3 centre = camPos + camFwd * (distance * 0.5f);
+        // Snapped to whole texels of the map, so shadows do not crawl as the camera moves.
+        Vector3 c = Quaternion::Inverse(rot) * centre;
+        const float texel = 2.0f * radius / static_cast<float>(size);
+        c.x = std::floor(c.x / texel) * texel;
+        c.y = std::floor(c.y / texel) * texel;
+        const Vector3 eye = rot * Vector3(c.x, c.y, c.z - radius - behind);
+        const float depthRange = 2.0f * radius + behind;
+        const Mat4 view = viewMatrix(eye, rot);
+        lightViewProj = orthographic(radius, 0.0f, depthRange) * view;
+        normalBias = texel * 1.5f;
+
+        glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
+        glViewport(0, 0, size, size);
+        glDepthMask(GL_TRUE);
+        glClear(GL_DEPTH_BUFFER_BIT);
+        glEnable(GL_DEPTH_TEST);
+        glDisable(GL_CULL_FACE);
+        glEnable(GL_POLYGON_OFFSET_FILL);
+        glPolygonOffset(1.5f, 3.0f);
+        glUseProgram(depthProgram);
+        glUniformMatrix4fv(loc(depthProgram, "uLightViewProj"), 1, GL_FALSE, lightViewProj.m);
+        const GLint modelLoc = loc(depthProgram, "uModel");
+        for (const DrawItem& item : items) {
+            if (!item.renderer->castShadows) continue;
+            const Vector3 v = transformPoint(view, item.centre);
+            if (std::fabs(v.x) - item.radius > radius || std::fabs(v.y) - item.radius > radius) continue;
+            if (v.z + item.radius < 0.0f || v.z - item.radius > depthRange) continue;
+            drawItem(item, modelLoc);
+        }
+        glDisable(GL_POLYGON_OFFSET_FILL);
+        return true;
+    }
+
+    void drawSky(const Camera& cam, float fov, float aspect) {
+        const Quaternion camRot = cam.transform().rotation();
         const Color zenith = cam.clearColor;
         const Vector3 horizon = mixColor(zenith, Color::white(), 0.4f);
-
         glDisable(GL_DEPTH_TEST);
         glDepthMask(GL_FALSE);
         glUseProgram(skyProgram);
@@ -291,6 +333,49 @@ struct Renderer::Impl {
         glUniform3f(loc(skyProgram, "uHorizon"), horizon.x, horizon.y, horizon.z);
         glBindVertexArray(emptyVao);
         glDrawArrays(GL_TRIANGLES, 0, 3);
+        glDepthMask(GL_TRUE);
+    }
+
+    void drawScene(Camera& cam, GLuint target, int width, int height) {
+        const float aspect = static_cast<float>(width) / static_cast<float>(height);
+        Transform& ct = cam.transform();
+        const Vector3 camPos = ct.position();
+        const Quaternion camRot = ct.rotation();
+        const float nearPlane = std::max(cam.nearClipPlane, 1e-3f);
+        // Nothing beyond the quality's draw distance: the fog has hidden it by then.
+        const float farPlane =
+            std::max(std::min(cam.farClipPlane, std::max(QualitySettings::drawDistance(), 1.0f)), nearPlane * 1.01f);
+        const float fov = Mathf::Clamp(cam.fieldOfView, 1.0f, 179.0f);
+        const Mat4 view = viewMatrix(camPos, camRot);
+        const Mat4 viewProj = perspective(fov, aspect, nearPlane, farPlane) * view;
+        const Color zenith = cam.clearColor;
+        const Vector3 horizon = mixColor(zenith, Color::white(), 0.4f);
+        const Vector3 right = camRot * Vector3::right(), up = camRot * Vector3::up(), fwd = camRot * Vector3::forward();
+
+        const Light* sun = nullptr;
+        for (const Light* l : lights)
+            if (l->type == LightType::Directional) {
+                sun = l;
+                break;
+            }
+        Mat4 lightViewProj;
+        float normalBias = 0.0f, shadowDistance = 0.0f;
+        const bool shadows = sun && drawShadowMap(*sun, camPos, fwd, lightViewProj, normalBias, shadowDistance);
+
+        glBindFramebuffer(GL_FRAMEBUFFER, target);
+        glViewport(0, 0, width, height);
+        switch (cam.clearFlags) {
+            case CameraClearFlags::Skybox:
+                glClear(GL_DEPTH_BUFFER_BIT);
+                drawSky(cam, fov, aspect);
+                break;
+            case CameraClearFlags::SolidColor:
+                glClearColor(zenith.r, zenith.g, zenith.b, 1.0f);
+                glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+                break;
+            case CameraClearFlags::Depth: glClear(GL_DEPTH_BUFFER_BIT); break;
+            case CameraClearFlags::Nothing: break;
+        }
 
         glEnable(GL_DEPTH_TEST);
         glDepthMask(GL_TRUE);
@@ -302,14 +387,27 @@ struct Renderer::Impl {
         glUniform3f(loc(meshProgram, "uAmbient"), 0.25f + 0.1f * zenith.r, 0.25f + 0.1f * zenith.g,
                     0.25f + 0.1f * zenith.b);
         glUniform3f(loc(meshProgram, "uFogColor"), horizon.x, horizon.y, horizon.z);
-        const float fogEnd = std::min(farPlane, QualitySettings::drawDistance());
-        glUniform2f(loc(meshProgram, "uFogRange"), fogEnd * 0.35f, fogEnd);
+        glUniform2f(loc(meshProgram, "uFogRange"), farPlane * 0.35f, farPlane);
+        glUniform1i(loc(meshProgram, "uShadowOn"), shadows ? 1 : 0);
+        glUniformMatrix4fv(loc(meshProgram, "uLightViewProj"), 1, GL_FALSE, lightViewProj.m);
+        glUniform1f(loc(meshProgram, "uShadowNormalBias"), normalBias);
+        glUniform1f(loc(meshProgram, "uShadowTexel"), shadows ? 1.0f / static_cast<float>(shadowSize) : 0.0f);
+        glUniform2f(loc(meshProgram, "uShadowFade"), shadowDistance * 0.8f, std::max(shadowDistance, 1e-3f));
+        glUniform1i(loc(meshProgram, "uShadowMap"), 1);
+        glActiveTexture(GL_TEXTURE1);
+        glBindTexture(GL_TEXTURE_2D, shadows ? shadowDepth : 0);
+        glActiveTexture(GL_TEXTURE0);
 
         std::array<float, kMaxDirectional * 3> dirTowards{}, dirColor{};
         std::array<float, kMaxPoint * 3> pointPos{}, pointColor{};
         std::array<float, kMaxPoint> pointRange{};
         int dirs = 0, points = 0;
-        for (Light* l : lights) {
+        // The shadowed light goes first: the shader shadows light 0.
+        orderedLights.clear();
+        if (sun) orderedLights.push_back(sun);
+        for (const Light* l : lights)
+            if (l != sun) orderedLights.push_back(l);
+        for (const Light* l : orderedLights) {
             const Color c = l->color;
             const float k = std::max(l->intensity, 0.0f);
             if (l->type == LightType::Directional && dirs < kMaxDirectional) {
@@ -334,31 +432,36 @@ struct Renderer::Impl {
         glUniform3fv(loc(meshProgram, "uPointColor"), kMaxPoint, pointColor.data());
         glUniform1fv(loc(meshProgram, "uPointRange"), kMaxPoint, pointRange.data());
 
+        ViewCull cull;
+        cull.view = view;
+        cull.tanY = Mathf::Tan(fov * Mathf::Deg2Rad * 0.5f);
+        cull.tanX = cull.tanY * aspect;
+        cull.secX = std::sqrt(1.0f + cull.tanX * cull.tanX);
+        cull.secY = std::sqrt(1.0f + cull.tanY * cull.tanY);
+        cull.farPlane = farPlane;
+
         const GLint modelLoc = loc(meshProgram, "uModel"), normalLoc = loc(meshProgram, "uNormalMatrix"),
-                    colorLoc = loc(meshProgram, "uColor");
-        for (MeshRenderer* r : renderers) {
-            // Generated meshes are not drawn yet; values outside the enum come from numbers in scene files.
-            const auto kind = static_cast<std::size_t>(r->primitive);
-            if (r->primitive == PrimitiveMesh::Generated || kind >= meshes.size()) continue;
-            const GpuMesh& gm = meshes[kind];
-            Transform& t = r->transform();
-            const Vector3 s = t.lossyScale();
-            if (s.x == 0.0f || s.y == 0.0f || s.z == 0.0f) continue;
-            const Quaternion q = t.rotation();
-            const Mat4 model = modelMatrix(t.position(), q, s);
-            const Mat4 rot = rotationMatrix(q);
-            std::array<float, 9> normal{};
-            const float inv[3] = {1.0f / s.x, 1.0f / s.y, 1.0f / s.z};
-            for (int c = 0; c < 3; ++c)
-                for (int row = 0; row < 3; ++row) normal[static_cast<std::size_t>(c * 3 + row)] = rot.at(row, c) * inv[c];
-            glUniformMatrix4fv(modelLoc, 1, GL_FALSE, model.m);
-            glUniformMatrix3fv(normalLoc, 1, GL_FALSE, normal.data());
-            const Color c = r->material.color;
+                    frameLoc = loc(meshProgram, "uSurfaceFrame"), colorLoc = loc(meshProgram, "uColor"),
+                    patternLoc = loc(meshProgram, "uPattern");
+        visible.clear();
+        for (std::size_t i = 0; i < items.size(); ++i)
+            if (cull.visible(items[i].centre, items[i].radius))
+                visible.emplace_back(Vector3::Dot(items[i].centre - camPos, fwd), i);
+        std::sort(visible.begin(), visible.end());
+        for (const auto& [depth, index] : visible) {
+            const DrawItem& item = items[index];
+            const MeshRenderer& r = *item.renderer;
+            glUniformMatrix3fv(normalLoc, 1, GL_FALSE, item.normal.data());
+            glUniformMatrix3fv(frameLoc, 1, GL_FALSE, item.surfaceFrame.data());
+            const Color c = r.material.color;
             glUniform4f(colorLoc, c.r, c.g, c.b, c.a);
+            glUniform1i(patternLoc, patternFor(r.material.texture));
             // A mirroring scale turns the winding over.
-            glFrontFace(s.x * s.y * s.z < 0.0f ? GL_CW : GL_CCW);
-            glBindVertexArray(gm.vao);
-            glDrawElements(GL_TRIANGLES, gm.count, GL_UNSIGNED_INT, nullptr);
+            const float det = item.model.at(0, 0) * (item.model.at(1, 1) * item.model.at(2, 2) - item.model.at(1, 2) * item.model.at(2, 1)) -
+                              item.model.at(0, 1) * (item.model.at(1, 0) * item.model.at(2, 2) - item.model.at(1, 2) * item.model.at(2, 0)) +
+                              item.model.at(0, 2) * (item.model.at(1, 0) * item.model.at(2, 1) - item.model.at(1, 1) * item.model.at(2, 0));
+            glFrontFace(det < 0.0f ? GL_CW : GL_CCW);
+            drawItem(item, modelLoc);
         }
         glFrontFace(GL_CCW);
         glDisable(GL_CULL_FACE);
@@ -367,156 +470,51 @@ struct Renderer::Impl {
     }
 
     void drawParticles(const Mat4& viewProj, Vector3 right, Vector3 up) {
-        quads.clear();
-        for (ParticleEmitter* e : emitters) {
-            const float half = e->size * 0.5f;
-            const Color c = e->color;
-            const float life = std::max(e->lifetime, 1e-3f);
-            for (const Particle& p : e->particles()) {
-                const float alpha = c.a * Mathf::Clamp01(1.0f - p.age / life);
-                const Vector3 r = right * half, u = up * half;
-                const Vector3 corners[4] = {p.position - r - u, p.position + r - u, p.position + r + u,
-                                            p.position - r + u};
-                const float uv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-                for (int i : {0, 1, 2, 0, 2, 3})
-                    quads.push_back({corners[i].x, corners[i].y, corners[i].z, uv[i][0], uv[i][1], c.r, c.g, c.b, alpha});
-            }
-        }
-        if (quads.empty()) return;
+        bool any = false;
+        for (const ParticleEmitter* e : emitters) any = any || !e->particles().empty();
+        if (!any) return;
         glEnable(GL_BLEND);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         glDepthMask(GL_FALSE);
-        glUseProgram(quadProgram);
-        glUniformMatrix4fv(loc(quadProgram, "uTransform"), 1, GL_FALSE, viewProj.m);
-        glUniform1i(loc(quadProgram, "uRound"), 1);
-        quadTexture = white;
-        flushQuads();
+        quads.begin(viewProj.m, true);
+        for (const ParticleEmitter* e : emitters) {
+            const float half = e->size * 0.5f;
+            const Color c = e->color;
+            const float life = std::max(e->lifetime, 1e-3f);
+            const Vector3 r = right * half, u = up * half;
+            for (const Particle& p : e->particles()) {
+                const Vector3 corners[4] = {p.position - r - u, p.position + r - u, p.position + r + u,
+                                            p.position - r + u};
+                quads.quad(corners, {c.r, c.g, c.b, c.a * Mathf::Clamp01(1.0f - p.age / life)});
+            }
+        }
+        quads.flush();
         glDepthMask(GL_TRUE);
         glDisable(GL_BLEND);
     }
 
-    void flushQuads() {
-        if (quads.empty()) return;
-        glBindTexture(GL_TEXTURE_2D, quadTexture);
-        glBindVertexArray(quadVao);
-        glBindBuffer(GL_ARRAY_BUFFER, quadVbo);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(quads.size() * sizeof(QuadVertex)), quads.data(),
-                     GL_STREAM_DRAW);
-        glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(quads.size()));
-        quads.clear();
-    }
-
-    void addRect(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1, Color c, GLuint tex) {
-        if (tex != quadTexture) {
-            flushQuads();
-            quadTexture = tex;
+    // Draws into the caller's framebuffer, through a multisampled one when the quality asks;
+    // the caller's framebuffer is bound again afterwards.
+    template <class Draw>
+    void withAntiAliasing(int width, int height, Draw draw) {
+        GLint bound = 0;
+        glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &bound);
+        const auto target = static_cast<GLuint>(bound);
+        const int samples = std::min(QualitySettings::antiAliasing(), maxSamples);
+        const bool msaa = samples > 1 && ensureMsaa(width, height, samples);
+        const GLuint into = msaa ? msaaFbo : target;
+        glBindFramebuffer(GL_FRAMEBUFFER, into);
+        glViewport(0, 0, width, height);
+        glDepthMask(GL_TRUE);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        draw(into);
+        if (msaa) {
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, msaaFbo);
+            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, target);
+            glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
         }
-        const QuadVertex a{x0, y0, 0, u0, v0, c.r, c.g, c.b, c.a}, b{x1, y0, 0, u1, v0, c.r, c.g, c.b, c.a},
-            d{x1, y1, 0, u1, v1, c.r, c.g, c.b, c.a}, e{x0, y1, 0, u0, v1, c.r, c.g, c.b, c.a};
-        quads.insert(quads.end(), {a, b, d, a, d, e});
-    }
-
-    void addTriangle(Vector2 p, Vector2 q, Vector2 r, Color c) {
-        if (quadTexture != white) {
-            flushQuads();
-            quadTexture = white;
-        }
-        for (Vector2 v : {p, q, r}) quads.push_back({v.x, v.y, 0, 0.5f, 0.5f, c.r, c.g, c.b, c.a});
-    }
-
-    void drawImage(const Image& img, const Rect& r) {
-        const Color c = img.color;
-        float x0 = r.xMin(), x1 = r.xMax(), y0 = r.yMin(), y1 = r.yMax();
-        if (img.type != ImageType::Filled) {
-            addRect(x0, y0, x1, y1, 0, 0, 1, 1, c, white);
-            return;
-        }
-        const float f = img.fillAmount();
-        if (f <= 0.0f) return;
-        switch (img.fillMethod) {
-            case FillMethod::Horizontal:
-                if (img.fillOrigin == 1) x0 = x1 - (x1 - x0) * f;
-                else x1 = x0 + (x1 - x0) * f;
-                addRect(x0, y0, x1, y1, 0, 0, 1, 1, c, white);
-                break;
-            case FillMethod::Vertical:
-                if (img.fillOrigin == 1) y0 = y1 - (y1 - y0) * f;
-                else y1 = y0 + (y1 - y0) * f;
-                addRect(x0, y0, x1, y1, 0, 0, 1, 1, c, white);
-                break;
-            case FillMethod::Radial360: {
-                // Clockwise from the origin side (0 bottom, 1 right, 2 top, 3 left).
-                const Vector2 centre = r.center();
-                const float hw = (x1 - x0) * 0.5f, hh = (y1 - y0) * 0.5f;
-                const float start = (-90.0f - 90.0f * static_cast<float>(img.fillOrigin % 4)) * Mathf::Deg2Rad;
-                const int steps = std::max(1, static_cast<int>(std::ceil(64.0f * f)));
-                auto edge = [&](float a) {
-                    const float dx = Mathf::Cos(a), dy = Mathf::Sin(a);
-                    const float t = std::min(std::fabs(dx) > 1e-6f ? hw / std::fabs(dx) : 1e9f,
-                                             std::fabs(dy) > 1e-6f ? hh / std::fabs(dy) : 1e9f);
-                    return Vector2{centre.x + dx * t, centre.y + dy * t};
-                };
-                for (int i = 0; i < steps; ++i) {
-                    const float a0 = start - 2.0f * Mathf::PI * f * static_cast<float>(i) / static_cast<float>(steps);
-                    const float a1 = start - 2.0f * Mathf::PI * f * static_cast<float>(i + 1) / static_cast<float>(steps);
-                    addTriangle(centre, edge(a0), edge(a1), c);
-                }
-                break;
-            }
-        }
-    }
-
-    void drawText(const Text& t, const Rect& r, float scale) {
-        // Clamped before any float-to-int conversion: NaN or huge sizes would be undefined.
-        const float size = static_cast<float>(t.fontSize) * scale;
-        if (!std::isfinite(size) || !std::isfinite(r.width) || !std::isfinite(r.x) || !std::isfinite(r.y)) return;
-        const int px = static_cast<int>(std::lround(Mathf::Clamp(size, 1.0f, 512.0f)));
-        const int anchor = Mathf::Clamp(static_cast<int>(t.alignment), 0, 8);
-        const int column = anchor % 3;
-        const int row = anchor / 3;
-        const int wrap = static_cast<int>(Mathf::Clamp(std::fabs(r.width), 0.0f, 16384.0f));
-        TextTexture tex = text->get(t.text(), px, t.bold, t.italic, column, wrap);
-        if (!tex.texture) return;
-        const float w = static_cast<float>(tex.width), h = static_cast<float>(tex.height);
-        float x = column == 0 ? r.xMin() : column == 1 ? r.center().x - w * 0.5f : r.xMax() - w;
-        float top = row == 0 ? r.yMax() : row == 1 ? r.center().y + h * 0.5f : r.yMin() + h;
-        x = std::round(x);
-        top = std::round(top);
-        // Surface rows run from the top, so the top edge takes v = 0.
-        addRect(x, top - h, x + w, top, 0, 1, 1, 0, t.color, tex.texture);
-    }
-
-    void drawUiTree(GameObject& object, float scale, bool isRoot) {
-        if (!object.activeInHierarchy()) return;
-        if (!isRoot) {
-            if (auto* nested = object.getComponent<Canvas>(); nested && !nested->enabled()) return;
-        }
-        Rect r;
-        if (auto* img = object.getComponent<Image>(); img && img->isActiveAndEnabled() && img->screenRect(r))
-            drawImage(*img, r);
-        if (auto* txt = object.getComponent<Text>(); txt && txt->isActiveAndEnabled() && txt->screenRect(r))
-            drawText(*txt, r, scale);
-        for (Transform* child : object.transform().children()) drawUiTree(child->gameObject(), scale, false);
-    }
-
-    void drawUi(int width, int height) {
-        if (canvases.empty()) return;
-        glDisable(GL_DEPTH_TEST);
-        glEnable(GL_BLEND);
-        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-        glUseProgram(quadProgram);
-        Mat4 ortho;
-        ortho.at(0, 0) = 2.0f / static_cast<float>(width);
-        ortho.at(1, 1) = 2.0f / static_cast<float>(height);
-        ortho.at(0, 3) = -1.0f;
-        ortho.at(1, 3) = -1.0f;
-        glUniformMatrix4fv(loc(quadProgram, "uTransform"), 1, GL_FALSE, ortho.m);
-        glUniform1i(loc(quadProgram, "uRound"), 0);
-        quads.clear();
-        quadTexture = white;
-        for (Canvas* c : canvases) drawUiTree(c->gameObject(), c->scaleFactor(), true);
-        flushQuads();
-        glDisable(GL_BLEND);
+        glBindFramebuffer(GL_FRAMEBUFFER, target);
     }
 };
 
@@ -526,36 +524,19 @@ Renderer::~Renderer() = default;
 bool Renderer::init(std::string& why) {
     Impl& m = *impl_;
     m.live = true;
-    m.meshProgram = link(kMeshVertex, kMeshFragment, why);
-    m.skyProgram = m.meshProgram ? link(kSkyVertex, kSkyFragment, why) : 0;
-    m.quadProgram = m.skyProgram ? link(kQuadVertex, kQuadFragment, why) : 0;
-    if (!m.quadProgram) return false;
+    m.meshProgram = linkProgram(shaders::meshVertex, shaders::meshFragment, why);
+    m.depthProgram = m.meshProgram ? linkProgram(shaders::depthVertex, shaders::depthFragment, why) : 0;
+    m.skyProgram = m.depthProgram ? linkProgram(shaders::skyVertex, shaders::skyFragment, why) : 0;
+    if (!m.skyProgram || !m.quads.init(why)) return false;
     m.upload(m.meshes[static_cast<std::size_t>(PrimitiveMesh::Box)], makeBox());
     m.upload(m.meshes[static_cast<std::size_t>(PrimitiveMesh::Sphere)], makeSphere());
     m.upload(m.meshes[static_cast<std::size_t>(PrimitiveMesh::Capsule)], makeCapsule());
     m.upload(m.meshes[static_cast<std::size_t>(PrimitiveMesh::Cylinder)], makeCylinder());
     m.upload(m.meshes[static_cast<std::size_t>(PrimitiveMesh::Plane)], makePlane());
+    m.upload(m.meshes[kAircraft], makeAircraft());
     glGenVertexArrays(1, &m.emptyVao);
-    glGenVertexArrays(1, &m.quadVao);
-    glBindVertexArray(m.quadVao);
-    glGenBuffers(1, &m.quadVbo);
-    glBindBuffer(GL_ARRAY_BUFFER, m.quadVbo);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(QuadVertex), nullptr);
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(QuadVertex),
-                          reinterpret_cast<const void*>(offsetof(QuadVertex, u)));
-    glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(QuadVertex),
-                          reinterpret_cast<const void*>(offsetof(QuadVertex, r)));
-    glBindVertexArray(0);
-    const std::uint8_t pixel[4] = {255, 255, 255, 255};
-    glGenTextures(1, &m.white);
-    glBindTexture(GL_TEXTURE_2D, m.white);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    m.text = std::make_unique<TextCache>();
+    glGetIntegerv(GL_MAX_SAMPLES, &m.maxSamples);
+    m.ui.init();
     return true;
 }
 
@@ -563,14 +544,19 @@ void Renderer::render(int width, int height) {
     Impl& m = *impl_;
     width = std::max(width, 1);
     height = std::max(height, 1);
-    glViewport(0, 0, width, height);
-    glDepthMask(GL_TRUE);
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     m.collect();
-    if (Camera* cam = Camera::main()) m.drawScene(*cam, width, height);
-    m.drawUi(width, height);
-    m.text->endFrame();
+    m.withAntiAliasing(width, height, [&](GLuint into) {
+        for (Camera* cam : m.cameras) m.drawScene(*cam, into, width, height);
+    });
+    // The UI goes on after the resolve: its sprites have soft edges of their own.
+    m.ui.paint(m.canvases, width, height);
+    m.ui.endFrame();
+    glBindVertexArray(0);
+    glUseProgram(0);
+}
+
+void Renderer::renderLoading(int width, int height) {
+    impl_->ui.paintLoading(std::max(width, 1), std::max(height, 1));
     glBindVertexArray(0);
     glUseProgram(0);
 }

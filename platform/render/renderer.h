@@ -1,8 +1,12 @@
 #pragma once
-// Draws the current world with OpenGL 3.3 core: the sky, every mesh renderer
-// on an active object through Camera::main() with directional and point
-// lights and distance fog, the particles as camera-facing quads, then the UI
-// canvases in sorting order. Needs a current context (Window makes one).
+// Draws the current world with OpenGL 3.3 core: through every enabled camera
+// in depth order, the sky, the mesh renderers on active objects within the
+// draw distance, lit by directional and point lights, with the first
+// directional light's shadow map, the generated surfaces and distance fog,
+// and the particles as camera-facing quads; then the UI canvases in sorting
+// order, with the generated sprites, sliders and on-screen controls. The
+// quality settings choose the anti-aliasing, the shadow map and the draw
+// distance every frame. Needs a current context (Window makes one).
 
 #include <cstdint>
 #include <memory>
@@ -22,6 +26,8 @@ public:
     bool init(std::string& why);
     // Draws into the bound framebuffer, `width` x `height` pixels.
     void render(int width, int height);
+    // A plain "Loading..." frame, for the time a scene takes to build.
+    void renderLoading(int width, int height);
     // RGBA, rows from the top, of the bound framebuffer.
     std::vector<std::uint8_t> readPixels(int width, int height) const;
 

@@ -9,7 +9,6 @@
 #include "platform/input/cursor.h"
 #include "platform/render/device_input.h"
 #include "platform/services/device.h"
-#include "platform/services/quality.h"
 #include "platform/ui/screen.h"
 
 namespace pd::render {
@@ -67,16 +66,9 @@ bool Window::open(const WindowOptions& options, std::string& why) {
         return SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                 std::max(options.width, 1), std::max(options.height, 1), flags);
     };
-    const int samples = QualitySettings::antiAliasing();
-    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples > 0 ? 1 : 0);
-    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples);
+    // No multisampled visual: the renderer anti-aliases in its own framebuffer,
+    // so the quality setting can change it while the game runs.
     m.window = create();
-    if (!m.window && samples > 0) {
-        // Some displays (Xvfb among them) offer no multisampled visuals.
-        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 0);
-        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 0);
-        m.window = create();
-    }
     if (!m.window) {
         why = std::string("no display (") + SDL_GetError() + ")";
         return false;
@@ -143,9 +135,15 @@ void Window::setSize(int width, int height) {
     impl_->publishSize();
 }
 
-void Window::toggleFullscreen() {
-    const bool full = (SDL_GetWindowFlags(impl_->window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-    SDL_SetWindowFullscreen(impl_->window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+void Window::toggleFullscreen() { setFullscreen(!fullscreen()); }
+
+bool Window::fullscreen() const {
+    return (SDL_GetWindowFlags(impl_->window) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
+}
+
+void Window::setFullscreen(bool on) {
+    if (on == fullscreen()) return;
+    SDL_SetWindowFullscreen(impl_->window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     impl_->publishSize();
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The game window: SDL2, resizable, high-DPI aware, with an OpenGL 3.3 core
-// context, multisampled as QualitySettings::antiAliasing() asks when the
-// display can. F11 toggles fullscreen. Its drawable size is the Screen size.
+// context (the renderer does the anti-aliasing). F11 toggles fullscreen. Its
+// drawable size is the Screen size.
 
 #include <memory>
 #include <string>
@@ -34,6 +34,8 @@ public:
     int drawableHeight() const;
     void setSize(int width, int height);
     void toggleFullscreen();
+    void setFullscreen(bool on);
+    bool fullscreen() const;
     // 0 off, otherwise on; changed only when it differs from the last call.
     void setVSync(int count);
     // Follows Cursor::lockState() and Cursor::visible().

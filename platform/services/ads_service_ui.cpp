@@ -49,6 +49,7 @@ Text& addText(GameObject& parent, const std::string& name, const UiBox& box, con
 Button& addButton(GameObject& parent, const std::string& name, const UiBox& box, const std::string& label,
                   std::function<void()> onClick) {
     GameObject& g = addImage(parent, name, box, Color(0.2f, 0.2f, 0.2f, 0.9f));
+    g.getComponent<Image>()->sprite = "rounded";
     addText(g, "Label", UiBox::fill(), label, 24);
     auto* button = g.addComponent<Button>();
     button->onClick.addListener(std::move(onClick));

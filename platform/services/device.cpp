@@ -17,6 +17,7 @@ struct State {
     int width = 1280;
     int height = 720;
     float dpi = 96.0f;
+    int memoryOverrideMB = 0;
     bool settingsRead = false;
     std::string applicationIdentifier = "com.paradrop.game";
     std::string productName = "Paradrop";
@@ -48,6 +49,7 @@ long long memInfoKb() {
 }  // namespace
 
 int Device::systemMemorySize() {
+    if (state().memoryOverrideMB > 0) return state().memoryOverrideMB;
     long long mb = memInfoKb() / 1024;
     if (mb <= 0) {
         const long pages = sysconf(_SC_PHYS_PAGES);
@@ -56,6 +58,8 @@ int Device::systemMemorySize() {
     }
     return static_cast<int>(std::clamp(mb, 0LL, 2147483647LL));
 }
+
+void Device::setSystemMemorySize(int mb) { state().memoryOverrideMB = mb > 0 ? mb : 0; }
 
 int Device::screenWidth() { return state().width; }
 int Device::screenHeight() { return state().height; }

@@ -15,6 +15,9 @@ class Device {
 public:
     // Physical memory in MB.
     static int systemMemorySize();
+    // Plays a device with this much memory (tests, low-end checks); 0 or less
+    // reads the machine again.
+    static void setSystemMemorySize(int mb);
 
     static int screenWidth();
     static int screenHeight();

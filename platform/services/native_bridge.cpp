@@ -5,6 +5,7 @@
 #include "platform/services/ads_service_ui.h"
 #include "platform/services/ads_settings.h"
 #include "platform/ui/button.h"
+#include "platform/ui/image.h"
 #include "platform/ui/text.h"
 
 namespace pd {
@@ -62,7 +63,9 @@ private:
     void buildDialog() {
         GameObject& root = makeScreenRoot("ExitDialog", kDialogSortingOrder);
         addImage(root, "Dim", UiBox::fill(), Color(0.0f, 0.0f, 0.0f, 0.6f));
-        addImage(root, "Panel", UiBox::at({0.5f, 0.5f}, {560.0f, 260.0f}), Color(0.15f, 0.15f, 0.15f, 0.95f));
+        addImage(root, "Panel", UiBox::at({0.5f, 0.5f}, {560.0f, 260.0f}), Color(0.15f, 0.15f, 0.15f, 0.95f))
+            .getComponent<Image>()
+            ->sprite = "rounded";
         addText(root, "Message", UiBox::at({0.5f, 0.5f}, {520.0f, 80.0f}, {0.0f, 50.0f}), "Do you want to quit?", 32);
         addButton(root, "Yes", UiBox::at({0.5f, 0.5f}, {180.0f, 64.0f}, {-110.0f, -60.0f}), "Yes", [this] {
             closeDialog();
@@ -88,6 +91,7 @@ private:
         GameObject& panel =
             addImage(root, "Panel", UiBox::at({0.5f, 0.15f}, {640.0f, 72.0f}), Color(0.1f, 0.1f, 0.1f, 0.85f));
         panel.getComponent<Graphic>()->raycastTarget = false;  // a toast never takes a tap from the game
+        panel.getComponent<Image>()->sprite = "rounded";
         addText(root, "Text", UiBox::at({0.5f, 0.15f}, {620.0f, 64.0f}), toastText_, 24);
         toast_ = &root;
     }

@@ -1,0 +1,159 @@
+#include "platform/render/sprites.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+#include "platform/core/math.h"
+
+namespace pd::render {
+namespace {
+
+constexpr int kIconSize = 64;
+constexpr int kSamples = 4;  // per axis, for smooth edges
+
+// Shapes in a unit square (0..1 both ways, y up); a sprite is the union of its shapes.
+using Shape = std::function<bool(float x, float y)>;
+
+Shape disc(float cx, float cy, float r) {
+    return [=](float x, float y) { return (x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r; };
+}
+
+Shape ring(float cx, float cy, float r0, float r1) {
+    return [=](float x, float y) {
+        const float d = (x - cx) * (x - cx) + (y - cy) * (y - cy);
+        return d >= r0 * r0 && d <= r1 * r1;
+    };
+}
+
+Shape box(float x0, float y0, float x1, float y1) {
+    return [=](float x, float y) { return x >= x0 && x <= x1 && y >= y0 && y <= y1; };
+}
+
+float side(float ax, float ay, float bx, float by, float x, float y) { return (bx - ax) * (y - ay) - (by - ay) * (x - ax); }
+
+Shape triangle(float ax, float ay, float bx, float by, float cx, float cy) {
+    return [=](float x, float y) {
+        const float d1 = side(ax, ay, bx, by, x, y), d2 = side(bx, by, cx, cy, x, y), d3 = side(cx, cy, ax, ay, x, y);
+        const bool neg = d1 < 0 || d2 < 0 || d3 < 0, pos = d1 > 0 || d2 > 0 || d3 > 0;
+        return !(neg && pos);
+    };
+}
+
+// A thick line with round ends.
+Shape segment(float ax, float ay, float bx, float by, float halfWidth) {
+    return [=](float x, float y) {
+        const float dx = bx - ax, dy = by - ay;
+        const float len2 = dx * dx + dy * dy;
+        const float t = len2 > 0 ? Mathf::Clamp01(((x - ax) * dx + (y - ay) * dy) / len2) : 0.0f;
+        const float px = ax + dx * t - x, py = ay + dy * t - y;
+        return px * px + py * py <= halfWidth * halfWidth;
+    };
+}
+
+// Part of a ring between two angles (degrees, counter-clockwise from +x).
+Shape arc(float cx, float cy, float r0, float r1, float fromDeg, float toDeg) {
+    Shape r = ring(cx, cy, r0, r1);
+    return [=](float x, float y) {
+        if (!r(x, y)) return false;
+        float a = std::atan2(y - cy, x - cx) * Mathf::Rad2Deg;
+        while (a < fromDeg) a += 360.0f;
+        return a <= toDeg;
+    };
+}
+
+Shape roundedSquare(float radius) {
+    return [=](float x, float y) {
+        const float cx = Mathf::Clamp(x, radius, 1.0f - radius), cy = Mathf::Clamp(y, radius, 1.0f - radius);
+        return (x - cx) * (x - cx) + (y - cy) * (y - cy) <= radius * radius;
+    };
+}
+
+SpriteImage rasterise(int size, const std::vector<Shape>& shapes) {
+    SpriteImage img;
+    img.size = size;
+    img.alpha.assign(static_cast<std::size_t>(size * size), 0);
+    for (int py = 0; py < size; ++py)
+        for (int px = 0; px < size; ++px) {
+            int inside = 0;
+            for (int sy = 0; sy < kSamples; ++sy)
+                for (int sx = 0; sx < kSamples; ++sx) {
+                    const float x = (static_cast<float>(px) + (static_cast<float>(sx) + 0.5f) / kSamples) / static_cast<float>(size);
+                    const float y = (static_cast<float>(py) + (static_cast<float>(sy) + 0.5f) / kSamples) / static_cast<float>(size);
+                    for (const Shape& s : shapes)
+                        if (s(x, y)) {
+                            ++inside;
+                            break;
+                        }
+                }
+            img.alpha[static_cast<std::size_t>(py * size + px)] =
+                static_cast<std::uint8_t>(inside * 255 / (kSamples * kSamples));
+        }
+    return img;
+}
+
+}  // namespace
+
+const std::vector<std::string>& spriteNames() {
+    static const std::vector<std::string> names = {"rounded", "circle", "ring",   "pause", "fire",      "reload",
+                                                   "grenade", "jump",   "crouch", "zoom",  "swap",      "hit_arrow"};
+    return names;
+}
+
+SpriteImage makeSprite(std::string_view name) {
+    if (name == "rounded") {
+        // 16 texels of corner in 64; drawn nine-sliced.
+        SpriteImage img = rasterise(kIconSize, {roundedSquare(0.25f)});
+        img.border = 16;
+        return img;
+    }
+    // A texel of margin keeps the round edge from meeting the texture border.
+    if (name == "circle") return rasterise(kIconSize, {disc(0.5f, 0.5f, 0.485f)});
+    if (name == "ring") return rasterise(kIconSize, {ring(0.5f, 0.5f, 0.39f, 0.485f)});
+    if (name == "pause") return rasterise(kIconSize, {box(0.25f, 0.2f, 0.42f, 0.8f), box(0.58f, 0.2f, 0.75f, 0.8f)});
+    if (name == "fire")
+        // A cross-hair: ring, four ticks and a dot.
+        return rasterise(kIconSize, {ring(0.5f, 0.5f, 0.26f, 0.33f), box(0.47f, 0.02f, 0.53f, 0.3f),
+                                     box(0.47f, 0.7f, 0.53f, 0.98f), box(0.02f, 0.47f, 0.3f, 0.53f),
+                                     box(0.7f, 0.47f, 0.98f, 0.53f), disc(0.5f, 0.5f, 0.06f)});
+    if (name == "reload")
+        // A circular arrow: three quarters of a ring with a head at its end.
+        return rasterise(kIconSize, {arc(0.5f, 0.5f, 0.24f, 0.34f, 0.0f, 270.0f),
+                                     triangle(0.5f, 0.06f, 0.5f, 0.34f + 0.1f, 0.68f, 0.21f)});
+    if (name == "grenade")
+        // Body, lever and ring pin.
+        return rasterise(kIconSize, {disc(0.5f, 0.4f, 0.28f), box(0.4f, 0.64f, 0.6f, 0.76f),
+                                     segment(0.56f, 0.74f, 0.8f, 0.56f, 0.04f), ring(0.3f, 0.8f, 0.07f, 0.12f)});
+    if (name == "jump") return rasterise(kIconSize, {triangle(0.5f, 0.9f, 0.15f, 0.5f, 0.85f, 0.5f), box(0.38f, 0.12f, 0.62f, 0.52f)});
+    if (name == "crouch")
+        // Down chevron over a floor line.
+        return rasterise(kIconSize, {segment(0.2f, 0.7f, 0.5f, 0.4f, 0.07f), segment(0.8f, 0.7f, 0.5f, 0.4f, 0.07f),
+                                     box(0.15f, 0.12f, 0.85f, 0.22f)});
+    if (name == "zoom")
+        // A magnifier.
+        return rasterise(kIconSize, {ring(0.42f, 0.58f, 0.2f, 0.29f), segment(0.62f, 0.38f, 0.85f, 0.15f, 0.07f),
+                                     box(0.4f, 0.48f, 0.44f, 0.68f), box(0.32f, 0.56f, 0.52f, 0.6f)});
+    if (name == "swap")
+        // Two arrows, one each way.
+        return rasterise(kIconSize, {box(0.15f, 0.62f, 0.65f, 0.72f), triangle(0.9f, 0.67f, 0.62f, 0.85f, 0.62f, 0.49f),
+                                     box(0.35f, 0.28f, 0.85f, 0.38f), triangle(0.1f, 0.33f, 0.38f, 0.51f, 0.38f, 0.15f)});
+    if (name == "hit_arrow") return rasterise(kIconSize, {triangle(0.5f, 0.95f, 0.15f, 0.35f, 0.85f, 0.35f)});
+    return {};
+}
+
+std::string_view iconForButton(std::string_view buttonName) {
+    struct Entry {
+        std::string_view input, icon;
+    };
+    static constexpr Entry table[] = {{"Fire", "fire"},     {"Reload", "reload"},      {"Throw Grenade", "grenade"},
+                                      {"Grenade", "grenade"}, {"Jump", "jump"},        {"Crouch", "crouch"},
+                                      {"Zoom", "zoom"},       {"Aim", "zoom"},         {"Pause", "pause"},
+                                      {"Select Next Weapon", "swap"}, {"Select Previous Weapon", "swap"},
+                                      {"Select Next Grenade", "grenade"}};
+    for (const Entry& e : table)
+        if (e.input == buttonName) return e.icon;
+    if (buttonName.starts_with("Select Weapon")) return "swap";
+    return {};
+}
+
+}  // namespace pd::render

@@ -1,0 +1,30 @@
+#pragma once
+// The UI's sprites, drawn by code from simple shapes at start-up: white
+// shapes in the alpha channel, tinted by the Image colour when drawn.
+//   "rounded"  a rounded rectangle, drawn nine-sliced so corners stay round at any size
+//   "circle", "ring"
+//   icons "pause", "fire", "reload", "grenade", "jump", "crouch", "zoom",
+//         "swap", "hit_arrow"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pd::render {
+
+struct SpriteImage {
+    int size = 0;                       // square, pixels a side
+    std::vector<std::uint8_t> alpha;    // rows from the bottom, so v grows upwards as UI y does
+    // Nine-slice border in texels (0: stretched whole).
+    int border = 0;
+};
+
+// Empty image (size 0) for names it does not know.
+SpriteImage makeSprite(std::string_view name);
+const std::vector<std::string>& spriteNames();
+
+// The icon a touch button shows for a named input ("Fire" -> "fire"); empty when none fits.
+std::string_view iconForButton(std::string_view buttonName);
+
+}  // namespace pd::render
