@@ -75,6 +75,9 @@ std::optional<int> parseOptions(int argc, char** argv, Options& out) {
         ->check(CLI::Range(0.0, 1e6))
         ->needs(shot);
     cli.add_option("--size", size, "Window size WxH (default 1280x720)");
+    cli.add_flag("--autoplay", out.autoplay, "The bot plays the missions, starting in GamePlay on the stored level");
+    cli.add_option("--autoplay-missions", out.autoplayMissions, "Missions the bot plays before the run ends")
+        ->check(CLI::Range(1, 1000000));
     try {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -82,6 +85,8 @@ std::optional<int> parseOptions(int argc, char** argv, Options& out) {
         return code == 0 ? 0 : 2;
     }
     out.seedGiven = cli.count("--seed") > 0;
+    out.sceneGiven = cli.count("--scene") > 0;
+    if (cli.count("--autoplay-missions") > 0) out.autoplay = true;
     if (!size.empty() && !parseSize(size, out.width, out.height)) {
         std::fprintf(stderr, "--size expects WxH (e.g. 1280x720), got '%s'\n", size.c_str());
         return 2;

@@ -24,6 +24,7 @@ struct Options {
     std::optional<long> frames;
     std::optional<double> seconds;
     std::string scene = "Splash";
+    bool sceneGiven = false;
     std::string script;
     std::vector<PrefOverride> prefs;
     bool verbose = false;
@@ -32,6 +33,9 @@ struct Options {
     double screenshotAt = 0.0;
     int width = 1280;
     int height = 720;
+    // --autoplay [--autoplay-missions N]: the bot plays missions (N of them; 0: no limit).
+    bool autoplay = false;
+    int autoplayMissions = 0;
 };
 
 // Parses argv. Returns the exit status to end with (0 after --help, 2 on bad

@@ -10,6 +10,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "app/autoplay.h"
 #include "app/options.h"
 #include "app/script_driver.h"
 #include "platform/anim/animator_controller.h"
@@ -114,14 +115,25 @@ int run(int argc, char** argv, FrontendFactory makeFrontend) {
         }
     }
 
-    Random::initState(opt.seedGiven ? opt.seed
-                                     : static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count()));
+    const unsigned seed =
+        opt.seedGiven ? opt.seed : static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count());
+    Random::initState(seed);
 
     std::filesystem::path dataDir = opt.dataDir.empty() ? defaultDataDirectory() : std::filesystem::path(opt.dataDir);
     PrefsStore prefs;
     prefs.open(dataDir);
     PlayerPrefs::setStore(&prefs);
     applyPrefOverrides(opt.prefs);
+    std::unique_ptr<Autoplay> bot;
+    if (opt.autoplay) {
+        // Printed so that a run that went wrong can be played again.
+        Log::info("autoplay: seed " + std::to_string(seed));
+        Autoplay::prepareStoredLevel();
+        if (!opt.sceneGiven) opt.scene = "GamePlay";
+        AutoplaySettings settings;
+        settings.missions = opt.autoplayMissions;
+        bot = std::make_unique<Autoplay>(settings);
+    }
 
     Device::loadSettings(dataRoot);
     AdSettings::load(dataRoot);
@@ -156,6 +168,9 @@ int run(int argc, char** argv, FrontendFactory makeFrontend) {
                 if (!frontend->pumpEvents()) world.requestQuit();
             });
         }
+        InputState input;
+        // After the devices, so the bot's hands are not undone by an idle mouse.
+        if (bot) world.addHook(FrameHook::Input, [&] { bot->frame(input); });
         bool drawn = false;
         if (windowed) {
             world.addHook(FrameHook::Render, [&] {
@@ -168,7 +183,6 @@ int run(int argc, char** argv, FrontendFactory makeFrontend) {
                 drawn = true;
             });
         }
-        InputState input;
         input.attach(world);
         UiSystem ui;
         world.addHook(FrameHook::EndOfFrame, [&] {
@@ -194,6 +208,8 @@ int run(int argc, char** argv, FrontendFactory makeFrontend) {
                     break;
                 // A script without a limit ends one frame after its last command.
                 if (driver && driver->finished() && !opt.frames && !opt.seconds && !screenshot) break;
+                // With a script, its checks decide when the run ends.
+                if (bot && bot->finished() && !driver) break;
                 double dt = opt.dt;
                 if (windowed) {
                     auto now = std::chrono::steady_clock::now();
@@ -223,6 +239,10 @@ int run(int argc, char** argv, FrontendFactory makeFrontend) {
             if (scriptFailed) {
                 std::fprintf(stderr, "%s\n", driver->failure().c_str());
                 status = 1;
+            }
+            if (bot) {
+                bot->close();
+                if (bot->checkFailed() && status == 0) status = 1;
             }
         }
         world.applicationQuit();
