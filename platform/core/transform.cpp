@@ -24,12 +24,12 @@ Vector3 Transform::lossyScale() const {
 
 void Transform::setPosition(Vector3 p) {
     localPosition_ = parent_ ? parent_->inverseTransformPoint(p) : p;
-    ++poseChanges_;
+    touch();
 }
 
 void Transform::setRotation(Quaternion q) {
     localRotation_ = (parent_ ? Quaternion::Inverse(parent_->rotation()) * q : q).normalized();
-    ++poseChanges_;
+    touch();
 }
 
 void Transform::setPositionAndRotation(Vector3 p, Quaternion q) {
@@ -59,7 +59,7 @@ void Transform::rotate(Vector3 eulerDegrees, Space space) {
     Quaternion q = Quaternion::Euler(eulerDegrees);
     if (space == Space::Self) {
         localRotation_ = (localRotation_ * q).normalized();
-        ++poseChanges_;
+        touch();
     } else {
         Quaternion world = rotation();
         setRotation(world * (Quaternion::Inverse(world) * q * world));
@@ -95,7 +95,7 @@ void Transform::setParent(Transform* parent, bool worldPositionStays) {
     Vector3 worldPos = position();
     Quaternion worldRot = rotation();
     Vector3 worldScale = lossyScale();
-    ++poseChanges_;
+    touch();
     ++treeChanges_;
     Scene* oldScene = owner_->scene();
     if (parent_) {

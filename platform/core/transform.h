@@ -26,11 +26,11 @@ public:
     Vector3 localPosition() const { return localPosition_; }
     Quaternion localRotation() const { return localRotation_; }
     Vector3 localScale() const { return localScale_; }
-    void setLocalPosition(Vector3 p) { localPosition_ = p; ++poseChanges_; }
-    void setLocalRotation(Quaternion q) { localRotation_ = q.normalized(); ++poseChanges_; }
-    void setLocalScale(Vector3 s) { localScale_ = s; ++poseChanges_; }
+    void setLocalPosition(Vector3 p) { localPosition_ = p; touch(); }
+    void setLocalRotation(Quaternion q) { localRotation_ = q.normalized(); touch(); }
+    void setLocalScale(Vector3 s) { localScale_ = s; touch(); }
     Vector3 localEulerAngles() const { return localRotation_.eulerAngles(); }
-    void setLocalEulerAngles(Vector3 e) { localRotation_ = Quaternion::Euler(e); ++poseChanges_; }
+    void setLocalEulerAngles(Vector3 e) { localRotation_ = Quaternion::Euler(e); touch(); }
 
     Vector3 position() const;
     Quaternion rotation() const;
@@ -78,11 +78,16 @@ public:
     // physics world) compare them to skip their sync pass when nothing moved.
     static std::uint64_t poseChangeCount() { return poseChanges_; }
     static std::uint64_t treeChangeCount() { return treeChanges_; }
+    // The value poseChangeCount() took when this transform's own local pose or
+    // parent last changed (0: never since it was made). Its world pose can only
+    // have changed after a count c if this or an ancestor has a stamp above c.
+    std::uint64_t poseStamp() const { return poseStamp_; }
 
 private:
     friend class GameObject;
     friend class World;
     void detachFromParent();
+    void touch() { poseStamp_ = ++poseChanges_; }
 
     GameObject* owner_;
     Transform* parent_ = nullptr;
@@ -90,6 +95,7 @@ private:
     Vector3 localPosition_{};
     Quaternion localRotation_{};
     Vector3 localScale_{1, 1, 1};
+    std::uint64_t poseStamp_ = 0;
     static inline std::uint64_t poseChanges_ = 0;
     static inline std::uint64_t treeChanges_ = 0;
 };

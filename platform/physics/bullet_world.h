@@ -10,8 +10,9 @@
 //   Follower  its own kinematic object placed after the body every step
 //             (triggers and meshes under a rigidbody).
 // Shapes carry the object's scale. Transforms are compared against the last
-// synced pose only when Transform::poseChangeCount() moved, so an idle scene
-// costs nothing per query.
+// synced pose only when Transform::poseChangeCount() moved, and then only those
+// whose chain of parents has a pose stamp newer than the last pass, so an idle
+// scene costs nothing per query and a busy one only what moved.
 
 #include <btBulletDynamicsCommon.h>
 
@@ -88,6 +89,8 @@ struct ShapeParams {
     bool operator==(const ShapeParams&) const = default;
 };
 ShapeParams paramsOf(const Collider& c);
+// paramsOf(c) == p, without building the record (checked every step).
+bool sameParams(const Collider& c, const ShapeParams& p);
 
 struct ColliderState {
     Collider* owner = nullptr;
@@ -290,6 +293,7 @@ private:
     // Poses and the step.
     void checkFields();
     void syncPoses();
+    void refreshAabbs();
     void teleport(BodyState& b);
     void beforeStep(float dt);
     void afterStep();

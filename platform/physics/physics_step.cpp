@@ -22,7 +22,7 @@ void PhysicsWorld::Impl::checkFields() {
     for (ColliderState* s : colliders) {
         if (s->dirty) continue;
         const Collider& c = *s->owner;
-        if (c.isTrigger() != s->trigger || c.gameObject().layer() != s->layer || !(paramsOf(c) == s->params))
+        if (c.isTrigger() != s->trigger || c.gameObject().layer() != s->layer || !sameParams(c, s->params))
             markDirty(*s);
     }
     for (BodyState* b : bodies) {
@@ -49,14 +49,39 @@ void PhysicsWorld::Impl::prepare() {
 void PhysicsWorld::Impl::prepareForQuery() {
     prepare();
     if (aabbsStale) {
-        dynamics.updateAabbs();
+        refreshAabbs();
         aabbsStale = false;
     }
 }
 
+namespace {
+// True when `t` or one of its ancestors changed after pose count `since`;
+// otherwise its world pose is what the last pass saw (or what joining read).
+bool movedSince(const Transform* t, std::uint64_t since) {
+    for (; t; t = t->parent())
+        if (t->poseStamp() > since) return true;
+    return false;
+}
+}  // namespace
+
+void PhysicsWorld::Impl::refreshAabbs() {
+    // What Bullet's own pass would do, in its order, less the kinematic
+    // bodies: they only move by teleport (which updates their box at once) or
+    // before a step (whose collision pass does), so their boxes are current.
+    btCollisionObjectArray& objects = dynamics.getCollisionObjectArray();
+    for (int i = 0; i < objects.size(); ++i) {
+        btCollisionObject* o = objects[i];
+        if (!o->isActive()) continue;
+        if (o->getInternalType() == btCollisionObject::CO_RIGID_BODY && o->isKinematicObject()) continue;
+        dynamics.updateSingleAabb(o);
+    }
+}
+
 void PhysicsWorld::Impl::syncPoses() {
+    // Everything was compared at the last pass; only what moved since can differ.
+    const std::uint64_t since = seenPoses == ~0ull ? 0 : seenPoses;
     for (BodyState* b : bodies) {
-        if (!b->body || b->dirty) continue;
+        if (!b->body || b->dirty || !movedSince(b->transform, since)) continue;
         Pose p = composePose(*b->transform, nullptr);
         if (p.position == b->pose.position && p.rotation == b->pose.rotation) {
             b->pose.scale = p.scale;
@@ -66,7 +91,7 @@ void PhysicsWorld::Impl::syncPoses() {
         teleport(*b);
     }
     for (ColliderState* s : colliders) {
-        if (s->dirty || s->role == Role::None) continue;
+        if (s->dirty || s->role == Role::None || !movedSince(s->transform, since)) continue;
         Pose p;
         if (s->anchor) {
             // On the body's own object the relative pose is the identity

@@ -126,6 +126,33 @@ ShapeParams paramsOf(const Collider& c) {
     return p;
 }
 
+bool sameParams(const Collider& c, const ShapeParams& p) {
+    // Field by field what paramsOf(c) == p compares: the fields a kind leaves
+    // out are at their defaults on both sides.
+    switch (c.shapeKind()) {
+        case Collider::ShapeKind::Box: {
+            const auto& b = static_cast<const BoxCollider&>(c);
+            return b.center() == p.center && b.size() == p.size && p.radius == 0.0f && p.height == 0.0f &&
+                   p.direction == 0 && p.resolution == 0 && p.revision == 0 && p.count0 == 0 && p.count1 == 0;
+        }
+        case Collider::ShapeKind::Sphere: {
+            const auto& sp = static_cast<const SphereCollider&>(c);
+            return sp.center() == p.center && sp.radius() == p.radius && p.size == Vector3{} && p.height == 0.0f &&
+                   p.direction == 0 && p.resolution == 0 && p.revision == 0 && p.count0 == 0 && p.count1 == 0;
+        }
+        case Collider::ShapeKind::Capsule: {
+            const auto& cap = static_cast<const CapsuleCollider&>(c);
+            return cap.center() == p.center && cap.radius() == p.radius && cap.height() == p.height &&
+                   cap.direction() == p.direction && p.size == Vector3{} && p.resolution == 0 && p.revision == 0 &&
+                   p.count0 == 0 && p.count1 == 0;
+        }
+        case Collider::ShapeKind::Mesh:
+        case Collider::ShapeKind::Terrain:
+            break;
+    }
+    return paramsOf(c) == p;
+}
+
 bool PairFilter::needBroadphaseCollision(btBroadphaseProxy* proxy0, btBroadphaseProxy* proxy1) const {
     auto* a = static_cast<const Presence*>(static_cast<btCollisionObject*>(proxy0->m_clientObject)->getUserPointer());
     auto* b = static_cast<const Presence*>(static_cast<btCollisionObject*>(proxy1->m_clientObject)->getUserPointer());

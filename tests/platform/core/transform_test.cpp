@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <vector>
 
 #include "platform/core/log.h"
 #include "platform/core/world.h"
@@ -75,6 +77,49 @@ TEST(Transforms, SetParentKeepsWorldPoseOrLocalValues) {
         EXPECT_TRUE(near(c.position(), world));
         EXPECT_EQ(p.world.findByPath("Child"), p.child) << "back among the scene roots";
     }
+}
+
+// Mirrors of the scene skip whatever has no newer stamp on its way to the
+// root, so every way of changing a local pose or a parent must stamp the
+// transform it changed, with the value the process-wide count then has.
+TEST(Transforms, EveryPoseChangeStampsTheTransformItChanged) {
+    World world;
+    GameObject* root = GameObject::create("Root");
+    GameObject* mid = GameObject::create("Mid", &root->transform());
+    GameObject* leaf = GameObject::create("Leaf", &mid->transform());
+    GameObject* elsewhere = GameObject::create("Elsewhere");
+    struct Case {
+        const char* what;
+        std::function<void(Transform&)> change;
+    };
+    const std::vector<Case> cases = {
+        {"setLocalPosition", [](Transform& t) { t.setLocalPosition({1, 2, 3}); }},
+        {"setLocalRotation", [](Transform& t) { t.setLocalRotation(Quaternion::Euler({0, 30, 0})); }},
+        {"setLocalScale", [](Transform& t) { t.setLocalScale({2, 2, 2}); }},
+        {"setLocalEulerAngles", [](Transform& t) { t.setLocalEulerAngles({10, 0, 0}); }},
+        {"setPosition", [](Transform& t) { t.setPosition({4, 5, 6}); }},
+        {"setRotation", [](Transform& t) { t.setRotation(Quaternion::Euler({0, 0, 45})); }},
+        {"rotate self", [](Transform& t) { t.rotate({0, 15, 0}); }},
+        {"rotate world", [](Transform& t) { t.rotate({0, 15, 0}, Space::World); }},
+        {"translate", [](Transform& t) { t.translate({0, 1, 0}); }},
+        {"lookAt", [](Transform& t) { t.lookAt({50, 0, 50}); }},
+        {"rotateAround", [](Transform& t) { t.rotateAround({0, 0, 0}, {0, 1, 0}, 20); }},
+        {"setParent keeping local values", [&](Transform& t) { t.setParent(&elsewhere->transform(), false); }},
+        {"setParent back", [&](Transform& t) { t.setParent(&root->transform()); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::uint64_t rootStamp = root->transform().poseStamp();
+        const std::uint64_t leafStamp = leaf->transform().poseStamp();
+        const std::uint64_t before = Transform::poseChangeCount();
+        c.change(mid->transform());
+        EXPECT_GT(mid->transform().poseStamp(), before);
+        EXPECT_EQ(mid->transform().poseStamp(), Transform::poseChangeCount());
+        // Neither its parent nor its children are stamped: they are found by walking up.
+        EXPECT_EQ(root->transform().poseStamp(), rootStamp);
+        EXPECT_EQ(leaf->transform().poseStamp(), leafStamp);
+    }
+    EXPECT_EQ(GameObject::create("Fresh")->transform().poseStamp(), 0u);
 }
 
 TEST(Transforms, SetParentRefusesItsOwnDescendant) {

@@ -300,6 +300,56 @@ TEST_F(PhysicsTest, QueriesSeeTransformsMovedByCodeWithoutAStep) {
     EXPECT_NEAR(hit.distance, 18.0f, 1e-3f);
 }
 
+// The catch-up pass only looks at what moved since the previous one: a move
+// deep up a tree, after other queries and steps have settled everything else,
+// must still reach static colliders, bodies and the parts under a body.
+TEST_F(PhysicsTest, QueriesSeeMovesUpTheTreeAfterOtherMovesWereSynced) {
+    GameObject* level = object("level", {0, 0, 10});
+    GameObject* room = object("room", {}, &level->transform());
+    GameObject* wall = object("wall", {}, &room->transform());
+    wall->addComponent<BoxCollider>();
+    GameObject* other = object("other", {5, 0, 10});
+    other->addComponent<BoxCollider>();
+    GameObject* carrier = object("carrier", {0, 5, 10});
+    GameObject* mover = object("mover", {}, &carrier->transform());
+    mover->addComponent<Rigidbody>()->setIsKinematic(true);
+    GameObject* part = object("part", {}, &mover->transform());
+    part->addComponent<SphereCollider>()->setRadius(0.5f);
+
+    auto distance = [](Vector3 from) {
+        RaycastHit hit;
+        return Physics::raycast(from, {0, 0, 1}, hit) ? hit.distance : -1.0f;
+    };
+    ASSERT_NEAR(distance({0, 0, 0}), 9.5f, 1e-3f);
+    ASSERT_NEAR(distance({0, 5, 0}), 9.5f, 1e-3f);
+
+    // Unrelated moves, each seen by a query or a step, so the pass has moved on.
+    other->transform().setPosition({5, 0, 12});
+    EXPECT_NEAR(distance({5, 0, 0}), 11.5f, 1e-3f);
+    step();
+    other->transform().setPosition({5, 0, 14});
+    EXPECT_NEAR(distance({5, 0, 0}), 13.5f, 1e-3f);
+
+    level->transform().setPosition({0, 0, 20});
+    carrier->transform().setPosition({0, 5, 30});
+    EXPECT_NEAR(distance({0, 0, 0}), 19.5f, 1e-3f);
+    EXPECT_NEAR(distance({0, 5, 0}), 29.5f, 1e-3f);
+
+    // The part alone, under a body that stays put: it is rebuilt into the body.
+    step();
+    part->transform().setLocalPosition({0, 0, 5});
+    EXPECT_NEAR(distance({0, 5, 0}), 34.5f, 1e-3f);
+
+    // A turn of the room in the middle of the chain swings the wall round.
+    room->transform().setLocalPosition({0, 0, 2});
+    wall->transform().setLocalPosition({1, 0, 0});
+    EXPECT_NEAR(distance({1, 0, 0}), 21.5f, 1e-3f);
+    room->transform().setLocalRotation(Quaternion::Euler({0, -90, 0}));  // its +X now points along world +Z
+    EXPECT_NEAR(distance({0, 0, 0}), 22.5f, 1e-3f);
+    EXPECT_EQ(distance({1, 0, 0}), -1.0f);
+    EXPECT_NEAR(distance({5, 0, 0}), 13.5f, 1e-3f);
+}
+
 TEST_F(PhysicsTest, DisabledCollidersAndInactiveObjectsTakeNoPart) {
     GameObject* parent = object("parent", {0, 0, 5});
     GameObject* holder = object("holder", {}, &parent->transform());
