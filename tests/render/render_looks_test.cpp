@@ -112,13 +112,19 @@ protected:
     }
 
     Picture draw() {
+        return capture([this](int w, int h) { renderer.render(w, h); });
+    }
+
+    // What `paint` puts into an off-screen target of the window's size.
+    template <class Paint>
+    Picture capture(Paint paint) {
         Picture p;
         p.width = window.drawableWidth();
         p.height = window.drawableHeight();
         OffscreenTarget target;
         EXPECT_TRUE(target.create(p.width, p.height));
         target.bind();
-        renderer.render(p.width, p.height);
+        paint(p.width, p.height);
         p.rgba = renderer.readPixels(p.width, p.height);
         OffscreenTarget::bindWindow();
         return p;
@@ -407,15 +413,8 @@ TEST_F(UiLooks, ATouchButtonIsRoundWithTheIconOfItsInput) {
 }
 
 TEST_F(Looks, TheLoadingFrameSaysLoading) {
-    Picture p;
-    p.width = window.drawableWidth();
-    p.height = window.drawableHeight();
-    OffscreenTarget target;
-    ASSERT_TRUE(target.create(p.width, p.height));
-    target.bind();
-    renderer.renderLoading(p.width, p.height);
-    p.rgba = renderer.readPixels(p.width, p.height);
-    OffscreenTarget::bindWindow();
+    Picture p = capture([this](int w, int h) { renderer.renderLoading(w, h); });
+    ASSERT_FALSE(p.rgba.empty());
     int bright = 0;
     for (int y = 100; y < 140; ++y)
         for (int x = 80; x < 240; ++x) bright += p.at(x, y).luma() > 200 ? 1 : 0;
