@@ -453,9 +453,10 @@ struct Renderer::Impl {
             const MeshRenderer& r = *item.renderer;
             glUniformMatrix3fv(normalLoc, 1, GL_FALSE, item.normal.data());
             glUniformMatrix3fv(frameLoc, 1, GL_FALSE, item.surfaceFrame.data());
-            const Color c = r.material.color;
+            const Material& m = r.look();
+            const Color c = m.color;
             glUniform4f(colorLoc, c.r, c.g, c.b, c.a);
-            glUniform1i(patternLoc, patternFor(r.material.texture));
+            glUniform1i(patternLoc, patternFor(m.texture));
             // A mirroring scale turns the winding over.
             const float det = item.model.at(0, 0) * (item.model.at(1, 1) * item.model.at(2, 2) - item.model.at(1, 2) * item.model.at(2, 1)) -
                               item.model.at(0, 1) * (item.model.at(1, 0) * item.model.at(2, 2) - item.model.at(1, 2) * item.model.at(2, 0)) +
