@@ -424,6 +424,37 @@ std::shared_ptr<const AudioClip> radio(int rate, int n) {
     return AudioClip::create("radio_" + std::to_string(n), 1, rate, tr.pcm());
 }
 
+// The reward chest's lid: a wooden creak under a rising whoosh, then a sparkle.
+std::shared_ptr<const AudioClip> chestSwoosh(int rate) {
+    const double length = 1.1;
+    Track tr(rate, length, false, false);
+    Noise rng(16);
+    BandPass band;
+    for (std::size_t i = 0; i < tr.frames(); ++i) {
+        const double t = static_cast<double>(i) / rate;
+        if (i % 32 == 0) band.tune(300.0 * std::pow(8.0, std::min(t / 0.6, 1.0)), 1.5, rate);
+        const float s = static_cast<float>(std::sin(kTau * 0.5 * std::min(t / 0.8, 1.0)));
+        tr.add(i, 0.8f * s * s * band.run(rng.next()));
+    }
+    sweep(tr, 0.0, 0.35, 140.0, 90.0, 0.35f, 5.0);
+    for (int k = 0; k < 4; ++k)
+        tone(tr, 0.45 + 0.09 * k, 0.5, midi(84 + 3 * k), 0.18f, Wave::Sine, {0.002, 7.0, 0.05});
+    return AudioClip::create("chest_swoosh", 1, rate, tr.pcm());
+}
+
+// A rifle made ready: the magazine seated, the slide pulled back and let go.
+std::shared_ptr<const AudioClip> weaponReload(int rate) {
+    Track tr(rate, 0.8, false, false);
+    Noise rng(17);
+    noise(tr, rng, 0.02, 0.05, 0.8f, {60.0, 0.5f});
+    tone(tr, 0.02, 0.06, 950.0, 0.4f, Wave::Triangle, {0.001, 60.0, 0.01});
+    noise(tr, rng, 0.32, 0.12, 0.5f, {18.0, 0.35f, true});
+    noise(tr, rng, 0.56, 0.04, 1.0f, {90.0, 0.8f});
+    tone(tr, 0.56, 0.08, 1400.0, 0.45f, Wave::Triangle, {0.0005, 50.0, 0.01});
+    sweep(tr, 0.56, 0.1, 220.0, 120.0, 0.4f, 30.0);
+    return AudioClip::create("weapon_reload", 1, rate, tr.pcm());
+}
+
 }  // namespace
 
 const std::vector<Recipe>& recipes() {
@@ -432,6 +463,7 @@ const std::vector<Recipe>& recipes() {
         {"click", false},          {"level_complete", false}, {"level_fail", false},    {"menu_music", true},
         {"mission_music", true},   {"aircraft_drone", true},  {"wind", true},           {"engine", true},
         {"radio_1", false},        {"radio_2", false},        {"radio_3", false},
+        {"chest_swoosh", false},   {"weapon_reload", false},
     };
     return all;
 }
@@ -452,6 +484,8 @@ std::shared_ptr<const AudioClip> make(const std::string& name, int rate) {
     if (name == "radio_1") return radio(rate, 1);
     if (name == "radio_2") return radio(rate, 2);
     if (name == "radio_3") return radio(rate, 3);
+    if (name == "chest_swoosh") return chestSwoosh(rate);
+    if (name == "weapon_reload") return weaponReload(rate);
     return nullptr;
 }
 

@@ -113,9 +113,9 @@ TEST(GamePlayScene, LoadsWithEveryReferenceOfTheControllerBound) {
     const pd::TypeInfo* info = pd::TypeRegistry::byName("Gameplay_Script_Handler");
     ASSERT_NE(info, nullptr);
     // Entries that serve no level: totalLevels 0 and 1 (the sky dive is not
-    // on foot), chest items 0.
+    // on foot), chest items but those of levels 2 and 3, the two with a chest.
     const std::set<std::pair<std::string, std::size_t>> mayBeEmpty{
-        {"totalLevels", 0}, {"totalLevels", 1}, {"ChestBoxItems", 0}};
+        {"totalLevels", 0}, {"totalLevels", 1}, {"ChestBoxItems", 0}, {"ChestBoxItems", 1}};
     for (const pd::FieldInfo& f : info->fields) {
         const std::optional<Json> v = fieldOf(*gsh, f.name);
         ASSERT_TRUE(v.has_value()) << f.name;
@@ -135,6 +135,11 @@ TEST(GamePlayScene, LoadsWithEveryReferenceOfTheControllerBound) {
     ASSERT_TRUE(gsh->LevelRewardCash);
     EXPECT_NE(gsh->LevelRewardCash->getComponentInChildren<pd::Text>(true), nullptr);
     EXPECT_NE(gsh->ChestBoxAnim.get(), nullptr);
+    EXPECT_NE(gsh->ChestBoxAnim->clip("Opening"), nullptr);
+    ASSERT_EQ(gsh->ChestBoxItems.size(), 4u);
+    EXPECT_EQ(gsh->ChestBoxItems[2]->name(), "GernadeGroup");
+    EXPECT_EQ(gsh->ChestBoxItems[3]->name(), "GunGroup");
+    EXPECT_GE(gsh->ChestBoxItems[3]->transform().childCount(), 2) << "the reveal turns the gun group's second child";
 }
 
 TEST(GamePlayScene, LevelOneHasNoRootYetAndSaysSoOnce) {
@@ -216,7 +221,10 @@ const Wiring kWiring[] = {
     {"Canvas/PauseDialogue/LookSettings/Invert", "onClick", "Canvas/PauseDialogue/LookSettings", "LookSettings",
      "ToggleInvert", nullptr},
     {"Canvas/LevelCompleteDialogue/NextButton", "onClick", "GamePlayHandler", "Gameplay_Script_Handler",
-     "next_button_pressed", nullptr},
+     "NextButtonNewForChest", nullptr},
+    {"ChestBox/ChestUi/OpenButton", "onClick", "GamePlayHandler", "Gameplay_Script_Handler", "ChestBoxOpener", nullptr},
+    {"ChestBox/ChestUi/ClaimButton", "onClick", "GamePlayHandler", "Gameplay_Script_Handler", "next_button_pressed",
+     nullptr},
     {"Canvas/LevelCompleteDialogue/RestartButton", "onClick", "GamePlayHandler", "Gameplay_Script_Handler",
      "restart_game_play", nullptr},
     {"Canvas/LevelCompleteDialogue/HomeButton", "onClick", "GamePlayHandler", "Gameplay_Script_Handler", "home",
@@ -265,7 +273,7 @@ TEST(GamePlayScene, DialogueButtonsCallTheOperationsTheyAreFor) {
 }
 
 // Persistent calls of every control in the scene: a target that has the
-// component and the operation. The chest's two buttons wait for its behaviour.
+// component and the operation.
 TEST(GamePlayScene, EveryButtonDoesSomethingThatExists) {
     Mission m(2);
     ASSERT_TRUE(m.loaded);
@@ -286,7 +294,6 @@ TEST(GamePlayScene, EveryButtonDoesSomethingThatExists) {
         check(*b, b->onClick.persistentCalls(), "onClick");
         check(*b, b->onPress.persistentCalls(), "onPress");
         check(*b, b->onRelease.persistentCalls(), "onRelease");
-        if (under(b->gameObject(), "Canvas/ChestBox/")) continue;
         EXPECT_TRUE(b->onClick.hasListeners() || b->onPress.hasListeners()) << b->gameObject().path() << " does nothing";
     }
     EXPECT_GE(buttons, static_cast<int>(std::size(kWiring)) - 2);
