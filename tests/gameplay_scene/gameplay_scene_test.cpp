@@ -126,9 +126,9 @@ TEST(GamePlayScene, LoadsWithEveryReferenceOfTheControllerBound) {
             EXPECT_FALSE((*v)[i].is_null()) << f.name << "[" << i << "] is not bound";
         }
     }
-    EXPECT_EQ(gsh->totalLevels.size(), 6u);
-    EXPECT_EQ(gsh->LevelRewards.size(), 6u) << "a reward for every level number, 0 included";
-    EXPECT_GE(gsh->objectiveTexts.size(), 5u + 1u) << "a primary text per level and at least one secondary";
+    EXPECT_EQ(gsh->totalLevels.size(), 8u);
+    EXPECT_EQ(gsh->LevelRewards.size(), 8u) << "a reward for every level number, 0 included";
+    EXPECT_GE(gsh->objectiveTexts.size(), 7u + 1u) << "a primary text per level and at least one secondary";
     for (const std::string& t : gsh->objectiveTexts) EXPECT_FALSE(t.empty());
     for (std::size_t i = 1; i < gsh->LevelRewards.size(); ++i) EXPECT_GT(gsh->LevelRewards[i], 0) << i;
     // The label the reward goes into sits inside LevelRewardCash.
@@ -151,7 +151,7 @@ TEST(GamePlayScene, LevelOneHasNoRootYetAndSaysSoOnce) {
     for (const pd::LogLine& l : m.log.lines())
         if (l.text.find("level 1") != std::string::npos && l.text.find("missing") != std::string::npos) ++missing;
     EXPECT_EQ(missing, 1);
-    for (int n = 2; n <= 5; ++n) {
+    for (int n = 2; n <= 7; ++n) {
         GameObject* root = gsh->totalLevels[static_cast<std::size_t>(n)].get();
         ASSERT_NE(root, nullptr) << n;
         EXPECT_EQ(root->name(), "Level" + std::to_string(n));
@@ -174,12 +174,12 @@ int firstNumber(const std::string& s) {
 }
 
 TEST(GamePlayScene, EachOnFootLevelComesUpWithOneMainCameraItsCounterAndItsObjective) {
-    for (int n = 2; n <= 5; ++n) {
+    for (int n = 2; n <= 7; ++n) {
         SCOPED_TRACE("level " + std::to_string(n));
         Mission m(n);
         ASSERT_TRUE(m.loaded);
         Gameplay_Script_Handler* gsh = m.controller();
-        for (int other = 2; other <= 5; ++other)
+        for (int other = 2; other <= 7; ++other)
             EXPECT_EQ(gsh->totalLevels[static_cast<std::size_t>(other)]->activeSelf(), other == n) << other;
         m.frames(1);
         int mains = 0;
@@ -373,7 +373,7 @@ TEST(GamePlayScene, TheControlGroupsAndTheHudAreWhereTheControllerLooks) {
 
     // Every grenade label shows a grenade slot of a player in its own level.
     const std::vector<GernadeCountHandler*> labels = m.all<GernadeCountHandler>();
-    EXPECT_EQ(labels.size(), 4u) << "one per on-foot level";
+    EXPECT_EQ(labels.size(), 6u) << "one per on-foot level";
     for (const GernadeCountHandler* label : labels) {
         const pd::WeaponSlot* slot = label->Ref.get();
         ASSERT_NE(slot, nullptr) << label->gameObject().path();

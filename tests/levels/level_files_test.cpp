@@ -13,6 +13,7 @@
 #include "mission/gameplay_script_handler.h"
 #include "mission/level_model.h"
 #include "platform/kit/fps_player.h"
+#include "platform/kit/npc_soldier.h"
 #include "platform/kit/weapon_list.h"
 #include "platform/kit/weapon_slot.h"
 #include "platform/nav/nav_mesh.h"
@@ -69,6 +70,7 @@ protected:
         ASSERT_NE(model, nullptr);
         root->getComponentsInChildren<EnemyBehaviourAI>(soldiers, true);
         root->getComponentsInChildren<pd::SquadSoldier>(squads, true);
+        root->getComponentsInChildren<pd::NpcSoldier>(npcs, true);
         root->getComponentsInChildren<HideLocationScript>(markers, true);
         if (pd::FpsPlayer* p = model->player.get())
             if (auto* marker = p->getComponent<pd::TargetMarker>()) markerInFile = marker->enabled();
@@ -106,6 +108,8 @@ protected:
     bool markerInFile = false;
     std::vector<EnemyBehaviourAI*> soldiers;
     std::vector<pd::SquadSoldier*> squads;
+    // The kit's own soldiers, which alert volumes and escorts bring out.
+    std::vector<pd::NpcSoldier*> npcs;
     std::vector<HideLocationScript*> markers;
 };
 
@@ -152,12 +156,13 @@ TEST_P(LevelFile, IsAnInactiveRootWithEveryPartOfTheLevelBound) {
 }
 
 TEST_P(LevelFile, CountsEveryEnemyItHolds) {
-    const int counted = static_cast<int>(soldiers.size() + squads.size());
+    const int counted = static_cast<int>(soldiers.size() + squads.size() + npcs.size());
     EXPECT_EQ(model->TotalNoEnemies, counted);
     EXPECT_GE(counted, 3);
     EXPECT_LE(counted, 10);
     for (EnemyBehaviourAI* e : soldiers) EXPECT_TRUE(isUnder(e->gameObject(), *model->Enemies)) << e->gameObject().path();
     for (pd::SquadSoldier* s : squads) EXPECT_TRUE(isUnder(s->gameObject(), *model->Enemies)) << s->gameObject().path();
+    for (pd::NpcSoldier* n : npcs) EXPECT_TRUE(isUnder(n->gameObject(), *model->Enemies)) << n->gameObject().path();
 }
 
 TEST_P(LevelFile, EveryEnemySoldierReportsItsDeathToTheLevelAndHuntsThePlayer) {
@@ -170,10 +175,14 @@ TEST_P(LevelFile, EveryEnemySoldierReportsItsDeathToTheLevelAndHuntsThePlayer) {
         EXPECT_EQ(calls[0].operation, "EnemiesKilled");
         EXPECT_EQ(e->m_Target.get(), &model->player->gameObject()) << e->gameObject().path();
     }
-    // Squad soldiers are counted through the kit's hook; a binding as well would count them twice.
+    // Squad soldiers and kit soldiers are counted through the kit's hook; a
+    // binding as well would count them twice.
     for (pd::SquadSoldier* s : squads)
         for (const auto& call : s->onDie.persistentCalls())
             EXPECT_NE(call.operation, "EnemiesKilled") << s->gameObject().path();
+    for (pd::NpcSoldier* n : npcs)
+        for (const auto& call : n->onDie.persistentCalls())
+            EXPECT_NE(call.operation, "EnemiesKilled") << n->gameObject().path();
 }
 
 TEST_P(LevelFile, MixesTheWaysEnemiesGuardHuntAndAttack) {
@@ -290,6 +299,7 @@ TEST_P(LevelFile, EveryoneStandsOnTheNavigationMeshWithinReachOfTheSpawn) {
     std::vector<GameObject*> walkers;
     for (EnemyBehaviourAI* e : soldiers) walkers.push_back(&e->gameObject());
     for (pd::SquadSoldier* s : squads) walkers.push_back(&s->gameObject());
+    for (pd::NpcSoldier* n : npcs) walkers.push_back(&n->gameObject());
     for (GameObject* g : walkers) {
         const Vector3 p = g->transform().position();
         EXPECT_TRUE(reachable(p, 1.0f, spawn)) << g->path() << " at " << where(p);
@@ -350,6 +360,11 @@ TEST_P(LevelFile, EnemiesJoinOnTheObjectivesAndTheLastCountedKillWins) {
         ++kills;
         EXPECT_EQ(model->RemainingNoEnemies, model->TotalNoEnemies - kills) << s->gameObject().path();
     }
+    for (pd::NpcSoldier* n : npcs) {
+        n->takeDamage(1e6f, nullptr);
+        ++kills;
+        EXPECT_EQ(model->RemainingNoEnemies, model->TotalNoEnemies - kills) << n->gameObject().path();
+    }
     EXPECT_EQ(model->RemainingNoEnemies, 0);
     run(2.5);
     EXPECT_TRUE(mission->level_complete_or_fail_event) << "the level is won";
@@ -378,6 +393,7 @@ TEST_P(LevelFile, TheGunsEveryPlayerHasCarryEnoughForEveryCountedEnemy) {
     int hits = 0;
     for (EnemyBehaviourAI* e : soldiers) hits += static_cast<int>(std::ceil(e->m_Data.Health / 5.0f));
     for (pd::SquadSoldier* q : squads) hits += static_cast<int>(std::ceil(q->health / pistol->damage));
+    for (pd::NpcSoldier* n : npcs) hits += static_cast<int>(std::ceil(n->health / pistol->damage));
     EXPECT_LE(hits, rounds * 3 / 5) << rounds << " rounds";
 }
 
