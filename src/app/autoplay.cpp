@@ -21,7 +21,7 @@ namespace pd::app {
 namespace {
 
 constexpr int kFirstLevel = 2;  // the sky dive of level 1 is not played on foot
-constexpr int kLastLevel = 5;
+constexpr int kLastLevel = 7;
 // A player reads a dialogue for a moment before pressing its button.
 constexpr float kReadSeconds = 0.4f;
 constexpr float kDialogueSeconds = 1.0f;
@@ -117,6 +117,7 @@ void Autoplay::startMission(Component& controller) {
     backPressedAt_ = -1e9f;
     body_ = nullptr;
     pilot_.reset();
+    guide_.reset();
 }
 
 void Autoplay::endMission(bool completed, const std::string& how) {
@@ -294,7 +295,10 @@ void Autoplay::frame(InputState& input) {
                 break;
             }
             FpsPlayer* player = body();
-            if (player) lastHitPoints_ = player->hitPoints;
+            if (player) {
+                lastHitPoints_ = player->hitPoints;
+                pilot_.setObjective(guide_.look(*player));
+            }
             feedInput(input, player ? pilot_.step(*player) : PilotInput{});
             break;
         }

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "app/autoplay_objectives.h"
 #include "platform/core/component.h"
 #include "platform/core/game_object.h"
 #include "platform/core/math.h"
@@ -72,6 +73,10 @@ public:
         float tapInterval = 0.25f;
         // How far (metres) the aim wanders round the point it wants.
         float wobble = 0.25f;
+        // The navigation areas it walks and hides on: all but ground marked deadly.
+        int areaMask = ~(1 << ObjectiveGuide::deadlyArea);
+        // A friend this close to where a grenade would land gets no grenade.
+        float spareRadius = 8.0f;
     };
 
     Tuning tuning;
@@ -80,6 +85,8 @@ public:
     void reset();
     // This frame's controls for the player `body`, from what it sees now.
     PilotInput step(FpsPlayer& body);
+    // What the mission asks for between fights (autoplay_objectives.h).
+    void setObjective(const Objective& objective) { objective_ = objective; }
 
     Mode mode() const { return mode_; }
     // The enemy being fought or walked to; nullptr when none is known.
@@ -123,6 +130,7 @@ private:
     Vector3 wobble(float now);
 
     Mode mode_ = Mode::Idle;
+    Objective objective_;
     std::vector<Foe> known_;  // every soldier found by the last scan
     std::vector<Foe> foes_;   // the living ones in sight range, at the last look
     float nextLook_ = 0.0f;
@@ -242,6 +250,7 @@ private:
     AutoplaySettings settings_;
     AutoplayTally tally_;
     Pilot pilot_;
+    ObjectiveGuide guide_;
     Phase phase_ = Phase::WaitMission;
     Ref<Component> controller_;
     Ref<FpsPlayer> body_;

@@ -310,6 +310,33 @@ TEST_P(LevelFile, EveryoneStandsOnTheNavigationMeshWithinReachOfTheSpawn) {
     }
 }
 
+// Nowhere inside the level's walls is there a hole to fall through: a ray
+// straight down from above the highest solid meets ground everywhere.
+TEST_P(LevelFile, ThereIsGroundUnderEveryPointInsideTheLevel) {
+    if (number == 1) GTEST_SKIP() << "the sky dive is not walked";
+    startMission();
+    std::vector<pd::Collider*> solids;
+    model->Environment->getComponentsInChildren<pd::Collider>(solids, true);
+    Vector3 lo{1e9f, 1e9f, 1e9f}, hi{-1e9f, -1e9f, -1e9f};
+    for (const pd::Collider* c : solids) {
+        if (c->isTrigger()) continue;
+        const pd::Bounds b = c->bounds();
+        lo = Vector3::Min(lo, b.min());
+        hi = Vector3::Max(hi, b.max());
+    }
+    ASSERT_LT(lo.x, hi.x);
+    int holes = 0;
+    for (float x = lo.x + 1.5f; x < hi.x - 1.5f; x += 2.0f)
+        for (float z = lo.z + 1.5f; z < hi.z - 1.5f; z += 2.0f) {
+            const Vector3 from{x, hi.y + 5.0f, z};
+            if (pd::Physics::raycast(from, Vector3::down(), hi.y - lo.y + 10.0f, pd::Physics::DefaultRaycastLayers,
+                                     pd::QueryTriggerInteraction::Ignore))
+                continue;
+            if (++holes <= 5) ADD_FAILURE() << "nothing under " << where(from);
+        }
+    EXPECT_EQ(holes, 0);
+}
+
 // A cover seeker hides about a metre past a corner of its marker and steps
 // out to a point 3.8 m off the middle of a side, diagonally; both must be
 // walkable, and the step-out point near enough to count as reached (2 m).
