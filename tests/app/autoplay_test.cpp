@@ -393,7 +393,8 @@ TEST(AutoplayStart, PlaysAStoredLevelItCanAndOpensIt) {
         {4, 1, 4, 4},    // the menu only offers open levels
         {3, 5, 3, 5},    // replaying an older level opens nothing
         {5, 6, 5, 6},
-        {7, 9, 2, 9},    // no such level
+        {7, 7, 7, 7},    // the last level on foot
+        {8, 9, 2, 9},    // no such level
         {0, 2, 2, 2},
     };
     for (const StoredLevelCase& c : cases) {
