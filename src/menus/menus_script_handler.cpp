@@ -1,5 +1,6 @@
 #include "menus/menus_script_handler.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 
@@ -90,6 +91,7 @@ void Menus_Script_Handler::describe(pd::TypeBuilder<Menus_Script_Handler>& t) {
         .op("visitYoutube", &M::visitYoutube)
         .op("visitTwitter", &M::visitTwitter)
         .op("visitGooglePlus", &M::visitGooglePlus)
+        .op("quitButton", &M::quitButton)
         .op("level_selection_initaliztion", &M::level_selection_initaliztion)
         .op("levelCheck", &M::levelCheck)
         .op("showMainMenuAds", &M::showMainMenuAds)
@@ -309,6 +311,15 @@ void Menus_Script_Handler::lateUpdate() {
         backButton();
         return;
     }
+    exitRequest();
+}
+
+void Menus_Script_Handler::exitRequest() {
     pd::Log::info("Interstitial Call Sent Now Show Ad = AppExit Interstitial");
     AdsUtility::showExitAd();
+}
+
+void Menus_Script_Handler::quitButton() {
+    clickSound();
+    exitRequest();
 }
