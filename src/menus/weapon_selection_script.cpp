@@ -79,6 +79,7 @@ void WeaponSelectionScript::describe(pd::TypeBuilder<WeaponSelectionScript>& t) 
         .field("_SniperTextures", &W::_SniperTextures)
         .field("menuScript", &W::menuScript)
         .field("StatNumber", &W::StatNumber)
+        .field("equippedBadge", &W::equippedBadge)
         .field("onVideoRewarded", &W::onVideoRewarded)
         .op("RightButtonPressed", &W::RightButtonPressed)
         .op("LeftButtonPressed", &W::LeftButtonPressed)
@@ -180,6 +181,7 @@ void WeaponSelectionScript::ChangeCurrentWeapon() {
         if (index < _weaponNames.size()) setActive(_weaponNames[index], current);
         if (index < _skinsParents.size()) setActive(_skinsParents[index], current);
     }
+    setActive(equippedBadge, weaponNumber() == PlayerPrefs::GetInt(MyGameConstants::equippedWeapon, firstWeaponNumber));
     SetPrices();
     SetTextures();
 }
