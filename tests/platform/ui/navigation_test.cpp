@@ -77,6 +77,15 @@ TEST_F(Navigation, TheFirstInputOnlyShowsTheFocusThenArrowsMoveToTheNearestContr
     }
 }
 
+TEST_F(Navigation, AScreensMainActionTakesTheFocusFirst) {
+    buttons[1][2]->focusFirst = true;
+    ui.navigate(UiSystem::Direction::Up);
+    EXPECT_EQ(focusedName(), "B12");
+    buttons[1][2]->gameObject().setActive(false);
+    ui.navigate(UiSystem::Direction::Up);
+    EXPECT_EQ(focusedName(), "B00") << "without it, reading order again";
+}
+
 TEST_F(Navigation, TabGoesInReadingOrderAndWraps) {
     ui.focusNext();
     std::vector<std::string> seen;
