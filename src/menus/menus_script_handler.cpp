@@ -6,6 +6,7 @@
 
 #include "game_state/my_game_constants.h"
 #include "menus/robot_selection_handler.h"
+#include "menus/menu_helpers.h"
 #include "menus/sound_manager_script.h"
 #include "platform/core/game_object.h"
 #include "platform/core/log.h"
@@ -18,15 +19,12 @@
 #include "platform/services/open_url.h"
 #include "platform/services/quality.h"
 
+using menus::setActive;
 using pd::PlayerPrefs;
 
 namespace {
 
 constexpr int kSpecialInterstitial = 5;  // requested as level 1 starts
-
-void setActive(const pd::Ref<pd::GameObject>& object, bool active) {
-    if (pd::GameObject* g = object.get()) g->setActive(active);
-}
 
 int incremented(int value) { return value == std::numeric_limits<int>::max() ? value : value + 1; }
 

@@ -23,6 +23,7 @@
 #include "platform/prefs/player_prefs.h"
 #include "platform/scene/scene_loader.h"
 #include "platform/services/analytics.h"
+#include "support/analytics_log.h"
 #include "platform/services/open_url.h"
 #include "platform/services/quality.h"
 #include "platform/ui/button.h"
@@ -121,19 +122,8 @@ protected:
 
     static Menus_Script_Handler* menu() { return Menus_Script_Handler::msh.get(); }
 
-    std::vector<std::string> analyticsEvents() const {
-        pd::Analytics::flush();
-        std::vector<std::string> names;
-        std::ifstream in(analyticsDir / "analytics.jsonl");
-        std::string line;
-        while (std::getline(in, line)) names.push_back(pd::Json::parse(line).at("name").get<std::string>());
-        return names;
-    }
-    int eventCount(const std::string& name) const {
-        int n = 0;
-        for (const std::string& e : analyticsEvents()) n += e == name;
-        return n;
-    }
+    std::vector<std::string> analyticsEvents() const { return pd::test::analyticsEvents(analyticsDir); }
+    int eventCount(const std::string& name) const { return pd::test::analyticsCount(analyticsDir, name); }
     int linesSaying(const std::string& text) const {
         int n = 0;
         for (const pd::LogLine& l : log.lines()) n += l.text == text;
