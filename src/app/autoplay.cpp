@@ -333,7 +333,9 @@ void Autoplay::frame(InputState& input) {
                 }
             } else if (sawComplete_ && settings_.throughMenu) {
                 nextLevel_ = level_ + 1;
-                if (Button* next = buttonCalling(*gsh->level_complete, "next_button_pressed"))
+                Button* next = buttonCalling(*gsh->level_complete, "NextButtonNewForChest");
+                if (!next) next = buttonCalling(*gsh->level_complete, "next_button_pressed");
+                if (next)
                     if (clickWithPointer(input, *next)) {
                         phase_ = Phase::Leaving;
                         phaseSince_ = now;
@@ -360,6 +362,8 @@ void Autoplay::frame(InputState& input) {
         }
         case Phase::Leaving:
             feedInput(input, {});
+            // The next button of levels 2 and 3 opens the reward chest first.
+            if (rewardChest(input, *gsh)) phaseSince_ = now;
             if (now - phaseSince_ > kLeaveSeconds) {
                 fail("level " + std::to_string(level_) + " was not left");
                 phaseSince_ = now;

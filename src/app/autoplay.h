@@ -22,6 +22,8 @@
 #include "platform/core/math.h"
 #include "platform/core/object.h"
 
+class Gameplay_Script_Handler;
+
 namespace pd {
 class Button;
 class Collider;
@@ -246,6 +248,9 @@ private:
     // frame. When something lies over it, that thing's own button is pressed
     // instead and the answer is false, as it is while nothing can be pressed.
     bool clickWithPointer(InputState& input, Button& button);
+    // On the reward chest's screen: opens the chest, then claims what it
+    // held (autoplay_chest.cpp). False when the screen is not up.
+    bool rewardChest(InputState& input, Gameplay_Script_Handler& mission);
     void goToNextLevel();
     void giveUp();
     // The menu's part: answers what is on screen with one click at a time.

@@ -24,7 +24,7 @@ namespace pd::app {
 namespace {
 
 constexpr int kFirstPlayable = 2;  // the sky dive of level 1 is not played on foot
-constexpr int kLastPlayable = 5;
+constexpr int kLastPlayable = 7;
 // A player glances at a screen before pressing anything on it.
 constexpr float kMenuReadSeconds = 0.4f;
 // Longer than the loading screen and a few screens of clicks.
