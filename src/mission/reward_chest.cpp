@@ -44,8 +44,9 @@ pd::GameObject* Gameplay_Script_Handler::chestItemOfLevel() {
     const bool report = !chestItemReported_;
     if (selectedLevel_Prefs < 0 || selectedLevel_Prefs >= static_cast<int>(ChestBoxItems.size())) {
         chestItemReported_ = true;
-        if (report) pd::Log::error("Gameplay_Script_Handler: no chest item for level " + std::to_string(selectedLevel_Prefs) +
-                       " (ChestBoxItems has " + std::to_string(ChestBoxItems.size()) + " entries)");
+        if (report)
+            pd::Log::error("Gameplay_Script_Handler: no chest item for level " + std::to_string(selectedLevel_Prefs) +
+                           " (ChestBoxItems has " + std::to_string(ChestBoxItems.size()) + " entries)");
         return nullptr;
     }
     pd::GameObject* item = ChestBoxItems[static_cast<std::size_t>(selectedLevel_Prefs)].get();
