@@ -11,7 +11,8 @@
 namespace pd::render {
 
 // "grass", "sand", "dirt", "concrete", "brick", "wood", "metal", "camo",
-// "asphalt", "roof", "crate", in the order of their pattern numbers (1..11).
+// "asphalt", "roof", "crate", and the small-scale skins "digital", "tiger",
+// "woodland", in the order of their pattern numbers (1..14).
 const std::vector<std::string>& textureNames();
 
 // 0 (plain colour) for an empty name; also for an unknown one, which is

@@ -17,6 +17,7 @@
 #include "platform/audio/audio_system.h"
 #include "platform/core/log.h"
 #include "platform/core/random.h"
+#include "platform/core/time.h"
 #include "platform/core/world.h"
 #include "platform/input/input.h"
 #include "platform/prefs/data_dir.h"
@@ -185,6 +186,8 @@ int run(int argc, char** argv, FrontendFactory makeFrontend) {
         }
         input.attach(world);
         UiSystem ui;
+        // After the input frame has begun, so this frame's presses are seen.
+        world.addHook(FrameHook::Input, [&] { ui.readNavigationInput(Time::unscaledDeltaTime()); });
         world.addHook(FrameHook::EndOfFrame, [&] {
             if (prefs.hasUncommittedChanges()) prefs.commit();
         });
