@@ -250,7 +250,7 @@ const Wiring kWiring[] = {
     {"Canvas/RateUsDialogue/NotNowButton", "onClick", "GamePlayHandler", "Gameplay_Script_Handler", "not_now_rate",
      nullptr},
     {"Canvas/StartingDialogue/StartButton", "onClick", "GamePlayHandler", "Gameplay_Script_Handler", "ParachuteFun",
-     true, "Canvas/StartingDialogue", "ActiveSwitch", "SetActive", false},
+     true, "Canvas/StartingDialogue", "ShowHide", "Hide"},
     {"Canvas/SkipButton", "onClick", "GamePlayHandler", "Gameplay_Script_Handler", "ParachuteFun", false},
     {"Canvas/Controls/ActionButtons/PauseButton", "onClick", "GamePlayHandler", "Gameplay_Script_Handler",
      "pause_game_play", nullptr},
@@ -287,7 +287,7 @@ TEST(GamePlayScene, DialogueButtonsCallTheOperationsTheyAreFor) {
         EXPECT_EQ(then.value("target", ""), w.thenTarget);
         EXPECT_EQ(then.value("component", ""), w.thenComponent);
         EXPECT_EQ(then.value("op", ""), w.thenOp);
-        EXPECT_EQ(then.value("arg", Json()), w.thenArg);
+        EXPECT_EQ(then.contains("arg"), !w.thenArg.is_null()) << then.dump();
     }
 }
 

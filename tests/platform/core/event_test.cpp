@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/active_switch.h"
 #include "platform/core/event.h"
 #include "platform/core/log.h"
 #include "platform/core/world.h"
@@ -164,28 +163,6 @@ TEST(Events, ListenerKeepsItsOwnStateBetweenInvokes) {
     e.invoke();
     e.invoke();
     EXPECT_THAT(counts, ElementsAre(1, 2, 3));
-}
-
-// A button that closes its own dialogue: the call switches the dialogue off
-// (and its children with it) and can switch it on again.
-TEST(Events, ActiveSwitchTurnsItsObjectOffAndOn) {
-    World world;
-    GameObject* dialogue = GameObject::create("Dialogue");
-    GameObject* button = GameObject::create("Start", &dialogue->transform());
-    dialogue->addComponent<ActiveSwitch>();
-    PersistentCall close;
-    close.target = dialogue;
-    close.component = "ActiveSwitch";
-    close.operation = "SetActive";
-    close.argument = false;
-    Event onClick;
-    onClick.persistentCalls().push_back(close);
-    onClick.invoke();
-    EXPECT_FALSE(dialogue->activeSelf());
-    EXPECT_FALSE(button->activeInHierarchy());
-    onClick.persistentCalls()[0].argument = true;
-    onClick.invoke();
-    EXPECT_TRUE(button->activeInHierarchy());
 }
 
 }  // namespace
