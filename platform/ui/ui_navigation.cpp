@@ -65,7 +65,11 @@ Component* UiSystem::liveFocus() {
     if (f && f->isActiveAndEnabled() && focusableKind(*f) && receiverAt(centreOf(*f)) == f) return f;
     std::vector<Component*> all;
     focusables(all);
-    focused_ = all.empty() ? nullptr : all.front();
+    const auto first = std::find_if(all.begin(), all.end(), [](const Component* c) {
+        const auto* b = dynamic_cast<const Button*>(c);
+        return b && b->focusFirst;
+    });
+    focused_ = first != all.end() ? *first : (all.empty() ? nullptr : all.front());
     return focused_.get();
 }
 

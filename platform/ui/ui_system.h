@@ -98,8 +98,8 @@ public:
     static constexpr float repeatInterval = 0.15f;
 
 private:
-    // A focus gone ineligible (its dialogue closed) moves to the first
-    // control in reading order while the focus is shown.
+    // A focus gone ineligible (its dialogue closed) moves to the screen's
+    // focusFirst button, or else the first control in reading order.
     Component* liveFocus();
     void stepSlider(Slider& slider, float direction);
     void stickStep(float value, float& heldFor, Direction negative, Direction positive, float dt);

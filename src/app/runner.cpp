@@ -130,9 +130,10 @@ int run(int argc, char** argv, FrontendFactory makeFrontend) {
         // Printed so that a run that went wrong can be played again.
         Log::info("autoplay: seed " + std::to_string(seed));
         Autoplay::prepareStoredLevel();
-        if (!opt.sceneGiven) opt.scene = "GamePlay";
         AutoplaySettings settings;
         settings.missions = opt.autoplayMissions;
+        // Without a start scene the bot comes in by the front door, as a player does.
+        settings.throughMenu = !opt.sceneGiven;
         bot = std::make_unique<Autoplay>(settings);
     }
 

@@ -4,19 +4,14 @@
 
 #include "game_state/my_game_constants.h"
 #include "menus/menus_script_handler.h"
+#include "menus/menu_helpers.h"
 #include "menus/sound_manager_script.h"
 #include "platform/core/game_object.h"
 #include "platform/core/log.h"
 #include "platform/core/world.h"
 #include "platform/services/analytics.h"
 
-namespace {
-
-void setActive(const pd::Ref<pd::GameObject>& object, bool active) {
-    if (pd::GameObject* g = object.get()) g->setActive(active);
-}
-
-}  // namespace
+using menus::setActive;
 
 void CharacterSelectionScript::describe(pd::TypeBuilder<CharacterSelectionScript>& t) {
     using C = CharacterSelectionScript;

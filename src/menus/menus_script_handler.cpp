@@ -1,10 +1,12 @@
 #include "menus/menus_script_handler.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 
 #include "game_state/my_game_constants.h"
 #include "menus/robot_selection_handler.h"
+#include "menus/menu_helpers.h"
 #include "menus/sound_manager_script.h"
 #include "platform/core/game_object.h"
 #include "platform/core/log.h"
@@ -17,15 +19,12 @@
 #include "platform/services/open_url.h"
 #include "platform/services/quality.h"
 
+using menus::setActive;
 using pd::PlayerPrefs;
 
 namespace {
 
 constexpr int kSpecialInterstitial = 5;  // requested as level 1 starts
-
-void setActive(const pd::Ref<pd::GameObject>& object, bool active) {
-    if (pd::GameObject* g = object.get()) g->setActive(active);
-}
 
 int incremented(int value) { return value == std::numeric_limits<int>::max() ? value : value + 1; }
 
@@ -90,6 +89,7 @@ void Menus_Script_Handler::describe(pd::TypeBuilder<Menus_Script_Handler>& t) {
         .op("visitYoutube", &M::visitYoutube)
         .op("visitTwitter", &M::visitTwitter)
         .op("visitGooglePlus", &M::visitGooglePlus)
+        .op("quitButton", &M::quitButton)
         .op("level_selection_initaliztion", &M::level_selection_initaliztion)
         .op("levelCheck", &M::levelCheck)
         .op("showMainMenuAds", &M::showMainMenuAds)
@@ -309,6 +309,15 @@ void Menus_Script_Handler::lateUpdate() {
         backButton();
         return;
     }
+    exitRequest();
+}
+
+void Menus_Script_Handler::exitRequest() {
     pd::Log::info("Interstitial Call Sent Now Show Ad = AppExit Interstitial");
     AdsUtility::showExitAd();
+}
+
+void Menus_Script_Handler::quitButton() {
+    clickSound();
+    exitRequest();
 }

@@ -82,6 +82,8 @@ public:
     void visitYoutube();
     void visitTwitter();
     void visitGooglePlus();
+    // The menu's quit button: the same exit dialogue as the back key on the main menu.
+    void quitButton();
     void level_selection_initaliztion();
     void levelCheck();
     // Deletes the "entered from a mission" hint once the loading screen is done.
@@ -101,6 +103,7 @@ public:
 private:
     pd::Routine loadScreenDisplay();
     void clickSound() const;
+    void exitRequest();
     void refreshRewardedButton(int unlocked);
     // Button `index`'s lock overlay (child 0); nullptr with an error line when
     // the index or the button's children do not give one.

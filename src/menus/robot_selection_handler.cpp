@@ -6,6 +6,7 @@
 
 #include "game_state/my_game_constants.h"
 #include "menus/menus_script_handler.h"
+#include "menus/menu_helpers.h"
 #include "menus/sound_manager_script.h"
 #include "platform/core/game_object.h"
 #include "platform/core/log.h"
@@ -13,24 +14,15 @@
 #include "platform/prefs/player_prefs.h"
 #include "platform/ui/canvas.h"
 
+using menus::clampedSum;
+using menus::setActive;
 using pd::PlayerPrefs;
 
 namespace {
 
-void setActive(const pd::Ref<pd::GameObject>& object, bool active) {
-    if (pd::GameObject* g = object.get()) g->setActive(active);
-}
-
 bool shown(const pd::Ref<pd::GameObject>& object) {
     const pd::GameObject* g = object.get();
     return g && g->activeSelf();
-}
-
-int clampedSum(int a, int b) {
-    const std::int64_t s = std::int64_t{a} + std::int64_t{b};
-    if (s > std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
-    if (s < std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
-    return static_cast<int>(s);
 }
 
 // The ownership key of characters 1..3; character 0 is always owned.

@@ -5,26 +5,18 @@
 #include <string>
 
 #include "game_state/my_game_constants.h"
+#include "menus/menu_helpers.h"
 #include "menus/sound_manager_script.h"
 #include "platform/core/game_object.h"
 #include "platform/prefs/player_prefs.h"
 
+using menus::clampedSum;
+using menus::setActive;
 using pd::PlayerPrefs;
 
 namespace {
 
 constexpr int kDoubleHealth = 2;
-
-void setActive(const pd::Ref<pd::GameObject>& object, bool active) {
-    if (pd::GameObject* g = object.get()) g->setActive(active);
-}
-
-int clampedSum(std::int64_t a, std::int64_t b) {
-    const std::int64_t s = a + b;
-    if (s > std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
-    if (s < std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
-    return static_cast<int>(s);
-}
 
 void addGrenades(int count) {
     PlayerPrefs::SetInt(MyGameConstants::gernadesQuantity,

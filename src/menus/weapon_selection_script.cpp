@@ -6,6 +6,7 @@
 
 #include "game_state/my_game_constants.h"
 #include "menus/menus_script_handler.h"
+#include "menus/menu_helpers.h"
 #include "menus/sound_manager_script.h"
 #include "platform/core/game_object.h"
 #include "platform/core/log.h"
@@ -13,22 +14,13 @@
 #include "platform/core/world.h"
 #include "platform/prefs/player_prefs.h"
 
+using menus::clampedSum;
+using menus::setActive;
 using pd::PlayerPrefs;
 
 namespace {
 
 constexpr int kMissionSceneIndex = 2;
-
-void setActive(const pd::Ref<pd::GameObject>& object, bool active) {
-    if (pd::GameObject* g = object.get()) g->setActive(active);
-}
-
-int clampedSum(std::int64_t a, std::int64_t b) {
-    const std::int64_t s = a + b;
-    if (s > std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
-    if (s < std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
-    return static_cast<int>(s);
-}
 
 template <class T>
 const T* entry(const std::vector<T>& v, int index, const char* field) {
@@ -79,6 +71,7 @@ void WeaponSelectionScript::describe(pd::TypeBuilder<WeaponSelectionScript>& t) 
         .field("_SniperTextures", &W::_SniperTextures)
         .field("menuScript", &W::menuScript)
         .field("StatNumber", &W::StatNumber)
+        .field("equippedBadge", &W::equippedBadge)
         .field("onVideoRewarded", &W::onVideoRewarded)
         .op("RightButtonPressed", &W::RightButtonPressed)
         .op("LeftButtonPressed", &W::LeftButtonPressed)
@@ -180,6 +173,7 @@ void WeaponSelectionScript::ChangeCurrentWeapon() {
         if (index < _weaponNames.size()) setActive(_weaponNames[index], current);
         if (index < _skinsParents.size()) setActive(_skinsParents[index], current);
     }
+    setActive(equippedBadge, weaponNumber() == PlayerPrefs::GetInt(MyGameConstants::equippedWeapon, firstWeaponNumber));
     SetPrices();
     SetTextures();
 }

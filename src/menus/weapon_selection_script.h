@@ -55,6 +55,8 @@ public:
     std::vector<pd::TextureLook> _SniperTextures;
     pd::Ref<Menus_Script_Handler> menuScript;
     int StatNumber = 0;
+    // A badge shown while the weapon shown is the one the next mission starts with.
+    pd::Ref<pd::GameObject> equippedBadge;
     // Raised after a completed video has paid its cash; the scene binds it to
     // VideoShown, so a video watched for a skin also unlocks that skin.
     pd::Event onVideoRewarded;

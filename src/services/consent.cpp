@@ -63,7 +63,9 @@ void Consent::start() {
     if (firstRunOnly || value != accepted) {
         firstRunOnly = false;
         showPolicy();
-        if (fetchPolicyText) getTextFromWeb();
+        // Headless runs stay off the network, so the same script and seed
+        // always give the same run.
+        if (fetchPolicyText && !pd::isHeadless()) getTextFromWeb();
     }
     if (value == accepted) {
         gameObject().setActive(false);

@@ -30,7 +30,8 @@ public:
         "Please make a choice.";
     pd::Ref<pd::Text> mText;
     pd::Ref<pd::Text> Heading;
-    // Fetch the policy text from privacyTextLink whenever the panel asks.
+    // Fetch the policy text from privacyTextLink whenever the panel asks
+    // (windowed runs; headless ones keep the built-in text).
     bool fetchPolicyText = false;
 
     static constexpr std::string_view key = "ConsentValue";

@@ -26,7 +26,7 @@ DiveRun play(int seed, const std::filesystem::path& script) {
     const std::filesystem::path dir =
         std::filesystem::temp_directory_path() / ("pd-skydive-" + std::to_string(::getpid()) + "-" + std::to_string(seed));
     std::filesystem::remove_all(dir);
-    const std::string cmd = std::string(PD_PARADROP_EXE) + " --headless --autoplay --autoplay-missions 1 --seed " +
+    const std::string cmd = std::string(PD_PARADROP_EXE) + " --headless --scene GamePlay --autoplay --autoplay-missions 1 --seed " +
                             std::to_string(seed) + " --data-dir " + dir.string() + " --script " + script.string() +
                             " 2>&1";
     DiveRun r;
