@@ -22,6 +22,7 @@ TEST(AudioLibrary, EveryGameSoundIsThereAndAudible) {
                                                "click",         "level_complete", "level_fail",    "menu_music",
                                                "mission_music", "aircraft_drone", "wind",          "engine",
                                                "radio_1",       "radio_2",       "radio_3",
+                                               "parachute_open", "landing_rustle",
                                                "chest_swoosh",  "weapon_reload"};
     EXPECT_EQ(AudioLibrary::names(), expected);
     for (const auto& name : expected) {
