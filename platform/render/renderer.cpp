@@ -30,18 +30,16 @@ namespace {
 
 constexpr int kMaxDirectional = 4;
 constexpr int kMaxPoint = 8;
-// The meshes by PrimitiveMesh value, then the generated ones.
+// The meshes by PrimitiveMesh value, then the generated ones in the order of generatedMeshes().
 constexpr std::size_t kPrimitiveCount = 5;
-constexpr std::size_t kAircraft = kPrimitiveCount;
-constexpr std::size_t kMeshCount = kPrimitiveCount + 1;
-// Radius around the origin that holds each mesh at scale 1, for culling.
-constexpr std::array<float, kMeshCount> kMeshRadius = {0.87f, 0.5f, 1.0f, 1.12f, 7.08f, 10.5f};
 // Shadow map sides by quality level; the lowest level has none.
 constexpr std::array<int, 6> kShadowMapSize = {0, 512, 1024, 1024, 2048, 2048};
 
 struct GpuMesh {
     GLuint vao = 0, vbo = 0, ibo = 0;
     GLsizei count = 0;
+    // Radius around the origin that holds the mesh at scale 1, for culling.
+    float radius = 0.0f;
 };
 
 Vector3 mixColor(Color a, Color b, float t) {
@@ -77,7 +75,7 @@ struct ViewCull {
 struct Renderer::Impl {
     GLuint meshProgram = 0, depthProgram = 0, skyProgram = 0;
     GLuint emptyVao = 0;
-    std::array<GpuMesh, kMeshCount> meshes{};
+    std::vector<GpuMesh> meshes;
     QuadBatch quads;
     UiPainter ui{quads};
 
@@ -142,6 +140,7 @@ struct Renderer::Impl {
         glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
                               reinterpret_cast<const void*>(offsetof(MeshVertex, normal)));
         gm.count = static_cast<GLsizei>(data.indices.size());
+        for (const MeshVertex& v : data.vertices) gm.radius = std::max(gm.radius, v.position.magnitude());
         glBindVertexArray(0);
     }
 
@@ -214,7 +213,9 @@ struct Renderer::Impl {
     // The mesh a renderer draws, or none (an unknown generated name is reported once).
     std::optional<std::size_t> meshOf(const MeshRenderer& r) {
         if (r.primitive == PrimitiveMesh::Generated) {
-            if (r.generatedMesh == "aircraft") return kAircraft;
+            const auto& generated = generatedMeshes();
+            for (std::size_t i = 0; i < generated.size(); ++i)
+                if (generated[i].name == r.generatedMesh) return kPrimitiveCount + i;
             reportOnce("render: unknown generated mesh \"" + r.generatedMesh + "\"; not drawn");
             return std::nullopt;
         }
@@ -241,7 +242,7 @@ struct Renderer::Impl {
                 item.normal[i] = rot.at(row, c) * inv[c];
                 item.surfaceFrame[i] = rot.at(c, row);
             }
-        item.radius = kMeshRadius[*mesh] * std::max({std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)});
+        item.radius = meshes[*mesh].radius * std::max({std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)});
         items.push_back(item);
     }
 
@@ -529,12 +530,14 @@ bool Renderer::init(std::string& why) {
     m.depthProgram = m.meshProgram ? linkProgram(shaders::depthVertex, shaders::depthFragment, why) : 0;
     m.skyProgram = m.depthProgram ? linkProgram(shaders::skyVertex, shaders::skyFragment, why) : 0;
     if (!m.skyProgram || !m.quads.init(why)) return false;
+    m.meshes.resize(kPrimitiveCount + generatedMeshes().size());
     m.upload(m.meshes[static_cast<std::size_t>(PrimitiveMesh::Box)], makeBox());
     m.upload(m.meshes[static_cast<std::size_t>(PrimitiveMesh::Sphere)], makeSphere());
     m.upload(m.meshes[static_cast<std::size_t>(PrimitiveMesh::Capsule)], makeCapsule());
     m.upload(m.meshes[static_cast<std::size_t>(PrimitiveMesh::Cylinder)], makeCylinder());
     m.upload(m.meshes[static_cast<std::size_t>(PrimitiveMesh::Plane)], makePlane());
-    m.upload(m.meshes[kAircraft], makeAircraft());
+    for (std::size_t i = 0; i < generatedMeshes().size(); ++i)
+        m.upload(m.meshes[kPrimitiveCount + i], generatedMeshes()[i].make());
     glGenVertexArrays(1, &m.emptyVao);
     glGetIntegerv(GL_MAX_SAMPLES, &m.maxSamples);
     m.ui.init();
