@@ -5,6 +5,8 @@
 //   "circle", "ring"
 //   icons "pause", "fire", "reload", "grenade", "jump", "crouch", "zoom",
 //         "swap", "hit_arrow"
+//   the cross-hair's "hit_marker" and "kill_marker"
+//   "scope_lens"  a scope's view: black round a clear disc, with its cross-hair
 
 #include <cstdint>
 #include <string>
