@@ -87,6 +87,30 @@ Shape roundedSquare(float radius) {
     };
 }
 
+// The rim of a rounded square, `width` thick.
+Shape roundedRim(float radius, float width) {
+    Shape outer = roundedSquare(radius);
+    return [=](float x, float y) {
+        if (!outer(x, y)) return false;
+        const float r = radius - width;
+        const float lo = width + r, hi = 1.0f - width - r;
+        const float cx = Mathf::Clamp(x, lo, hi), cy = Mathf::Clamp(y, lo, hi);
+        return (x - cx) * (x - cx) + (y - cy) * (y - cy) > r * r;
+    };
+}
+
+// A five-pointed star.
+Shape star(float cx, float cy, float outerR, float innerR) {
+    return [=](float x, float y) {
+        const float a = std::atan2(y - cy, x - cx) - Mathf::PI * 0.5f;
+        const float d = std::sqrt((x - cx) * (x - cx) + (y - cy) * (y - cy));
+        // Where the edge between a point and its neighbouring notch lies at this angle.
+        float t = std::fmod(std::fabs(a), 2.0f * Mathf::PI / 5.0f) / (2.0f * Mathf::PI / 5.0f);
+        t = std::fabs(t - 0.5f) * 2.0f;
+        return d <= innerR + (outerR - innerR) * t * t;
+    };
+}
+
 SpriteImage rasterise(int size, const std::vector<Shape>& shapes, int samples = kSamples) {
     SpriteImage img;
     img.size = size;
@@ -115,9 +139,11 @@ SpriteImage rasterise(int size, const std::vector<Shape>& shapes, int samples = 
 }  // namespace
 
 const std::vector<std::string>& spriteNames() {
-    static const std::vector<std::string> names = {"rounded", "circle",     "ring",        "pause",     "fire",
-                                                   "reload",  "grenade",    "jump",        "crouch",    "zoom",
-                                                   "swap",    "hit_arrow",  "hit_marker",  "kill_marker", "scope_lens"};
+    static const std::vector<std::string> names = {
+        "rounded", "circle", "ring",        "pause",      "fire",  "reload", "grenade", "jump",  "crouch",
+        "zoom",    "swap",   "hit_arrow",   "outline",    "lock",  "coin",   "check",   "play",  "arrow_left",
+        "arrow_right", "gear", "star",      "info",       "video", "heart",  "back",    "hit_marker",
+        "kill_marker", "scope_lens"};
     return names;
 }
 
@@ -159,6 +185,56 @@ SpriteImage makeSprite(std::string_view name) {
         return rasterise(kIconSize, {box(0.15f, 0.62f, 0.65f, 0.72f), triangle(0.9f, 0.67f, 0.62f, 0.85f, 0.62f, 0.49f),
                                      box(0.35f, 0.28f, 0.85f, 0.38f), triangle(0.1f, 0.33f, 0.38f, 0.51f, 0.38f, 0.15f)});
     if (name == "hit_arrow") return rasterise(kIconSize, {triangle(0.5f, 0.95f, 0.15f, 0.35f, 0.85f, 0.35f)});
+    if (name == "outline") {
+        // The rim of "rounded", nine-sliced the same way: the keyboard focus.
+        SpriteImage img = rasterise(kIconSize, {roundedRim(0.25f, 0.07f)});
+        img.border = 16;
+        return img;
+    }
+    if (name == "lock")
+        // A padlock: shackle over a body with a keyhole cut out of it.
+        return rasterise(kIconSize, {arc(0.5f, 0.6f, 0.14f, 0.22f, 0.0f, 180.0f), box(0.28f, 0.45f, 0.36f, 0.6f),
+                                     box(0.64f, 0.45f, 0.72f, 0.6f), [](float x, float y) {
+                                         const bool body = x >= 0.2f && x <= 0.8f && y >= 0.1f && y <= 0.5f;
+                                         const bool hole = (x - 0.5f) * (x - 0.5f) + (y - 0.33f) * (y - 0.33f) <
+                                                               0.06f * 0.06f ||
+                                                           (x > 0.47f && x < 0.53f && y > 0.18f && y < 0.33f);
+                                         return body && !hole;
+                                     }});
+    if (name == "coin")
+        // A coin with a raised rim and a bar across its face.
+        return rasterise(kIconSize, {ring(0.5f, 0.5f, 0.36f, 0.47f), disc(0.5f, 0.5f, 0.28f)});
+    if (name == "check")
+        return rasterise(kIconSize, {segment(0.15f, 0.5f, 0.4f, 0.25f, 0.07f), segment(0.4f, 0.25f, 0.85f, 0.75f, 0.07f)});
+    if (name == "play") return rasterise(kIconSize, {triangle(0.28f, 0.15f, 0.28f, 0.85f, 0.85f, 0.5f)});
+    if (name == "arrow_left")
+        return rasterise(kIconSize, {segment(0.62f, 0.15f, 0.3f, 0.5f, 0.08f), segment(0.3f, 0.5f, 0.62f, 0.85f, 0.08f)});
+    if (name == "arrow_right")
+        return rasterise(kIconSize, {segment(0.38f, 0.15f, 0.7f, 0.5f, 0.08f), segment(0.7f, 0.5f, 0.38f, 0.85f, 0.08f)});
+    if (name == "gear") {
+        std::vector<Shape> parts = {ring(0.5f, 0.5f, 0.14f, 0.3f)};
+        for (int i = 0; i < 8; ++i) {
+            const float a = static_cast<float>(i) * Mathf::PI / 4.0f;
+            parts.push_back(segment(0.5f + 0.28f * std::cos(a), 0.5f + 0.28f * std::sin(a), 0.5f + 0.42f * std::cos(a),
+                                    0.5f + 0.42f * std::sin(a), 0.07f));
+        }
+        return rasterise(kIconSize, parts);
+    }
+    if (name == "star") return rasterise(kIconSize, {star(0.5f, 0.48f, 0.46f, 0.2f)});
+    if (name == "info")
+        return rasterise(kIconSize, {disc(0.5f, 0.78f, 0.08f), box(0.42f, 0.15f, 0.58f, 0.6f)});
+    if (name == "video")
+        // A film camera: a body and a lens cone.
+        return rasterise(kIconSize, {[](float x, float y) {
+                                         const bool inBody = x >= 0.1f && x <= 0.66f && y >= 0.25f && y <= 0.75f;
+                                         return inBody;
+                                     },
+                                     triangle(0.66f, 0.5f, 0.92f, 0.75f, 0.92f, 0.25f)});
+    if (name == "heart")
+        return rasterise(kIconSize, {disc(0.33f, 0.62f, 0.2f), disc(0.67f, 0.62f, 0.2f),
+                                     triangle(0.14f, 0.56f, 0.86f, 0.56f, 0.5f, 0.12f)});
+    if (name == "back")
+        return rasterise(kIconSize, {triangle(0.1f, 0.5f, 0.45f, 0.82f, 0.45f, 0.18f), box(0.4f, 0.42f, 0.88f, 0.58f)});
     // A hit: four short ticks round the aim point. A kill: longer, bolder ticks in a ring.
     if (name == "hit_marker") return rasterise(kIconSize, diagonalTicks(0.18f, 0.4f, 0.035f));
     if (name == "kill_marker") {

@@ -49,6 +49,23 @@ void AdService::init(bool userConsent) {
     Log::info(std::string("ads: init requested (consent: ") + (userConsent ? "yes" : "no") + ")");
 }
 
+void AdService::setUserConsent(bool userConsent) {
+    if (consent_ == userConsent) return;
+    consent_ = userConsent;
+    Log::info(std::string("ads: consent changed to ") + (userConsent ? "yes" : "no"));
+}
+
+void AdService::loadRewardedVideo(int placement) {
+    const std::string arg = std::to_string(placement);
+    if (!accepts("loadRewardedVideo", arg)) return;
+    const Slot* slot = find(placement, Kind::Rewarded);
+    if (!slot) {
+        Log::info("ads: ignored loadRewardedVideo(" + arg + "): not a rewarded placement");
+        return;
+    }
+    Log::info("ads: rewarded video " + arg + (slot->loaded ? " already loaded" : " loading"));
+}
+
 const AdService::Slot* AdService::find(int placement, Kind kind) const {
     for (const Slot& s : slots_)
         if (s.placement == placement && s.kind == kind) return &s;
@@ -146,14 +163,24 @@ void AdService::closeOverlay(bool completed) {
 }
 
 void AdService::showBanner() {
-    if (!accepts("showBanner", "")) return;
     bannerWanted_ = true;
+    // A banner is a state, not a single ad: asked for while the service
+    // starts (the menu opens before the consent answer takes effect), it
+    // shows once the service is ready.
+    if (!isInitialized()) {
+        Log::info("ads: banner wanted; shown once initialised");
+        return;
+    }
     Log::info("ads: banner " + std::to_string(bannerPlacement_) + " shown");
     if (!banner_ && !World::current().building()) buildBanner();
 }
 
 void AdService::hideBanner() {
-    if (!accepts("hideBanner", "")) return;
+    if (!isInitialized()) {
+        bannerWanted_ = false;
+        Log::info("ads: banner not wanted");
+        return;
+    }
     bannerWanted_ = false;
     Log::info("ads: banner " + std::to_string(bannerPlacement_) + " hidden");
     if (GameObject* b = banner_.get()) World::current().destroy(b);
@@ -181,7 +208,7 @@ void AdService::poll() {
             s.loaded = true;
 
     const bool building = World::current().building();
-    if (bannerWanted_ && !banner_ && !building) buildBanner();
+    if (bannerWanted_ && isInitialized() && !banner_ && !building) buildBanner();
     if (!showing_) return;
     if (!showing_->built) {
         if (!building) buildOverlay();

@@ -38,8 +38,12 @@ public:
     // the call). Until then every request is ignored.
     void init(bool userConsent);
     bool isInitialized() const { return phase_ == Phase::Ready; }
+    // init() has been called (it may still be starting).
+    bool isStarted() const { return phase_ != Phase::Off; }
     // What the player answered; house ads are never personalised either way.
     bool userConsent() const { return consent_; }
+    // A later answer of the player, without starting the service again.
+    void setUserConsent(bool userConsent);
 
     // Ready: initialised, loaded, and no ad on screen.
     bool isInterstitialReady(int placement) const;
@@ -48,6 +52,9 @@ public:
     void showInterstitial(int placement);
 
     bool isRewardedVideoAvailable(int placement) const;
+    // Asks for the next video of that placement; house videos load by
+    // themselves after a while, so this only says where it stands.
+    void loadRewardedVideo(int placement);
     // An "AdOverlay" with a countdown ("AdOverlay/Countdown"). When it runs
     // out: onRewardedVideoCompleted, the overlay closes, onRewardedVideoClosed.
     // "AdOverlay/Close" works at once and grants nothing: onRewardedVideoClosed only.

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "game_state/my_game_constants.h"
+#include "menus/menus_script_handler.h"
 #include "mission/gameplay_script_handler.h"
 #include "platform/core/game_object.h"
 #include "platform/core/log.h"
@@ -231,6 +232,13 @@ void Autoplay::frame(InputState& input) {
     const float now = Time::unscaledTime();
     Gameplay_Script_Handler* gsh = Gameplay_Script_Handler::gsh.get();
     if (gsh && gsh != controller_.get()) startMission(*gsh);
+    if (!gsh && settings_.throughMenu) {
+        if (Menus_Script_Handler* menu = Menus_Script_Handler::msh.get()) {
+            menuFrame(input, *menu);
+            return;
+        }
+    }
+    menuSince_ = -1.0f;
     if (!gsh) {
         feedInput(input, {});
         if (phase_ == Phase::Leaving && now - phaseSince_ > kLeaveSeconds) {
@@ -319,8 +327,21 @@ void Autoplay::frame(InputState& input) {
                     input.pressBackKey();
                     backPressedAt_ = now;
                 }
+            } else if (sawComplete_ && settings_.throughMenu) {
+                nextLevel_ = level_ + 1;
+                if (Button* next = buttonCalling(*gsh->level_complete, "next_button_pressed"))
+                    if (clickWithPointer(input, *next)) {
+                        phase_ = Phase::Leaving;
+                        phaseSince_ = now;
+                    }
             } else if (sawComplete_) {
                 goToNextLevel();
+            } else if (Button* home = settings_.throughMenu ? buttonCalling(*gsh->level_fail, "home") : nullptr) {
+                nextLevel_ = level_;
+                if (clickWithPointer(input, *home)) {
+                    phase_ = Phase::Leaving;
+                    phaseSince_ = now;
+                }
             } else if (Button* restart = buttonCalling(*gsh->level_fail, "restart_game_play")) {
                 if (clickWithPointer(input, *restart)) {
                     phase_ = Phase::Leaving;

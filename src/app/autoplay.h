@@ -190,6 +190,10 @@ struct AutoplaySettings {
     int missions = 0;
     // Game seconds after which a mission is given up and restarted.
     float giveUpAfter = 420.0f;
+    // Missions are started and left through the main menu: consent, level
+    // selection, the weapon screen; a win goes on by the completion
+    // dialogue's next button, a loss goes home.
+    bool throughMenu = false;
 };
 
 // Outcome counts of a run so far.
@@ -236,6 +240,10 @@ private:
     bool clickWithPointer(InputState& input, Button& button);
     void goToNextLevel();
     void giveUp();
+    // The menu's part: answers what is on screen with one click at a time.
+    void menuFrame(InputState& input, Component& menu);
+    // The level to start next from level selection.
+    int levelToPlay(int levelButtons, const std::vector<bool>& open) const;
     void fail(const std::string& what);
     FpsPlayer* body();
 
@@ -259,6 +267,11 @@ private:
     Vector2 pointerAt_{};
     bool givingUp_ = false;
     int unlockedSeen_ = 0;
+    // Through the menu: the level wanted next (0: the highest open one), and
+    // when the menu was entered and last clicked (unscaled seconds).
+    int nextLevel_ = 0;
+    float menuSince_ = -1.0f;
+    float menuClickAt_ = -1e9f;
     bool checkFailed_ = false;
     bool closed_ = false;
 };

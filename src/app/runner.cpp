@@ -17,6 +17,7 @@
 #include "platform/audio/audio_system.h"
 #include "platform/core/log.h"
 #include "platform/core/random.h"
+#include "platform/core/time.h"
 #include "platform/core/world.h"
 #include "platform/input/input.h"
 #include "platform/input/on_screen_controls.h"
@@ -132,9 +133,10 @@ int run(int argc, char** argv, FrontendFactory makeFrontend) {
         // Printed so that a run that went wrong can be played again.
         Log::info("autoplay: seed " + std::to_string(seed));
         Autoplay::prepareStoredLevel();
-        if (!opt.sceneGiven) opt.scene = "GamePlay";
         AutoplaySettings settings;
         settings.missions = opt.autoplayMissions;
+        // Without a start scene the bot comes in by the front door, as a player does.
+        settings.throughMenu = !opt.sceneGiven;
         bot = std::make_unique<Autoplay>(settings);
     }
 
@@ -188,6 +190,8 @@ int run(int argc, char** argv, FrontendFactory makeFrontend) {
         }
         input.attach(world);
         UiSystem ui;
+        // After the input frame has begun, so this frame's presses are seen.
+        world.addHook(FrameHook::Input, [&] { ui.readNavigationInput(Time::unscaledDeltaTime()); });
         world.addHook(FrameHook::EndOfFrame, [&] {
             if (prefs.hasUncommittedChanges()) prefs.commit();
         });

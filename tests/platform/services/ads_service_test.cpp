@@ -85,8 +85,8 @@ TEST_F(AdServiceTest, RequestsBeforeInitialisationAreIgnoredWithOneLineEach) {
     const Case cases[] = {
         {[](AdService& a) { a.showInterstitial(3); }, "ads: ignored showInterstitial(3): not initialised"},
         {[](AdService& a) { a.showRewardedVideo(4); }, "ads: ignored showRewardedVideo(4): not initialised"},
-        {[](AdService& a) { a.showBanner(); }, "ads: ignored showBanner(): not initialised"},
-        {[](AdService& a) { a.hideBanner(); }, "ads: ignored hideBanner(): not initialised"},
+        {[](AdService& a) { a.showBanner(); }, "ads: banner wanted; shown once initialised"},
+        {[](AdService& a) { a.hideBanner(); }, "ads: banner not wanted"},
     };
     // Before init, and while init is still under way.
     for (bool starting : {false, true}) {
@@ -103,6 +103,37 @@ TEST_F(AdServiceTest, RequestsBeforeInitialisationAreIgnoredWithOneLineEach) {
     EXPECT_EQ(find("AdBanner"), nullptr);
     EXPECT_FALSE(ads().isInterstitialReady(3));
     EXPECT_FALSE(ads().isRewardedVideoAvailable(4));
+}
+
+TEST_F(AdServiceTest, ABannerWantedWhileTheServiceStartsShowsOnceItIsReady) {
+    ads().showBanner();
+    ads().init(false);
+    run(AdService::initDelay * 0.5);
+    EXPECT_EQ(find("AdBanner"), nullptr);
+    run(AdService::initDelay);
+    EXPECT_NE(find("AdBanner"), nullptr);
+
+    // Hidden again once shown: it goes.
+    ads().hideBanner();
+    frames(1);
+    EXPECT_EQ(find("AdBanner"), nullptr);
+}
+
+TEST_F(AdServiceTest, ALaterAnswerChangesTheConsentWithoutStartingAgain) {
+    EXPECT_FALSE(ads().isStarted());
+    ads().init(false);
+    EXPECT_TRUE(ads().isStarted());
+    log.clear();
+    ads().setUserConsent(true);
+    EXPECT_TRUE(ads().userConsent());
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_EQ(log.lines()[0].text, "ads: consent changed to yes");
+    run(1.0);
+    log.clear();
+    ads().loadRewardedVideo(4);
+    ads().loadRewardedVideo(3);
+    ASSERT_EQ(log.lines().size(), 2u);
+    EXPECT_EQ(log.lines()[1].text, "ads: ignored loadRewardedVideo(3): not a rewarded placement");
 }
 
 TEST_F(AdServiceTest, InterstitialCloseAppearsOnlyAfterTwoSecondsOfRealTime) {
