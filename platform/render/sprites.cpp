@@ -143,7 +143,7 @@ const std::vector<std::string>& spriteNames() {
         "rounded", "circle", "ring",        "pause",      "fire",  "reload", "grenade", "jump",  "crouch",
         "zoom",    "swap",   "hit_arrow",   "outline",    "lock",  "coin",   "check",   "play",  "arrow_left",
         "arrow_right", "gear", "star",      "info",       "video", "heart",  "back",    "hit_marker",
-        "kill_marker", "scope_lens"};
+        "kill_marker", "scope_lens", "parachute", "rifle"};
     return names;
 }
 
@@ -242,6 +242,23 @@ SpriteImage makeSprite(std::string_view name) {
         shapes.push_back(ring(0.5f, 0.5f, 0.27f, 0.33f));
         return rasterise(kIconSize, shapes);
     }
+    if (name == "parachute")
+        // An open canopy over its lines and the jumper below.
+        return rasterise(kIconSize, {[](float x, float y) {
+                                         const float dx = x - 0.5f, dy = y - 0.52f;
+                                         return y >= 0.52f && dx * dx + dy * dy <= 0.44f * 0.44f &&
+                                                !(y < 0.58f && std::fabs(std::fmod(x + 0.5f, 0.22f) - 0.11f) > 0.08f);
+                                     },
+                                     segment(0.08f, 0.54f, 0.5f, 0.2f, 0.018f), segment(0.92f, 0.54f, 0.5f, 0.2f, 0.018f),
+                                     segment(0.34f, 0.54f, 0.5f, 0.2f, 0.018f), segment(0.66f, 0.54f, 0.5f, 0.2f, 0.018f),
+                                     disc(0.5f, 0.2f, 0.055f), box(0.46f, 0.04f, 0.54f, 0.17f)});
+    if (name == "rifle")
+        // A rifle side-on, muzzle to the right: stock, receiver, curved magazine, grip, barrel and sight.
+        return rasterise(kIconSize, {triangle(0.03f, 0.4f, 0.03f, 0.6f, 0.3f, 0.62f), triangle(0.03f, 0.4f, 0.3f, 0.62f, 0.3f, 0.52f),
+                                     box(0.28f, 0.5f, 0.6f, 0.64f), box(0.58f, 0.52f, 0.8f, 0.61f),
+                                     box(0.58f, 0.56f, 0.97f, 0.59f), box(0.9f, 0.59f, 0.92f, 0.66f),
+                                     segment(0.5f, 0.5f, 0.58f, 0.3f, 0.04f), segment(0.58f, 0.3f, 0.64f, 0.2f, 0.04f),
+                                     segment(0.36f, 0.5f, 0.31f, 0.34f, 0.035f)});
     if (name == "scope_lens")
         // Black round the lens, a fine cross-hair with heavy posts toward the rim.
         return rasterise(kScopeSize, {outside(0.5f, 0.5f, 0.47f), box(0.498f, 0.03f, 0.502f, 0.97f),

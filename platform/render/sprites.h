@@ -9,6 +9,7 @@
 //         "arrow_right", "gear", "star", "info", "video", "heart", "back"
 //   the cross-hair's "hit_marker" and "kill_marker"
 //   "scope_lens"  a scope's view: black round a clear disc, with its cross-hair
+//   pictures of the house ads: "parachute", "rifle" (with "heart", "grenade")
 
 #include <cstdint>
 #include <string>

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -23,7 +25,10 @@
 #include "platform/scene/scene_loader.h"
 #include "platform/services/ads_settings.h"
 #include "platform/services/device.h"
+#include "platform/services/banner_service.h"
 #include "platform/services/quality.h"
+#include "platform/ui/button.h"
+#include "platform/ui/image.h"
 #include "platform/ui/graphic.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/screen.h"
@@ -184,6 +189,62 @@ TEST_F(GamePlayPictures, OnScreenControlsShowOnlyAfterATouch) {
     run(0.1);
     EXPECT_TRUE(drawnUnder("Canvas/Controls").empty());
 }
+
+// Every button of the dialogue at `path` is on screen, clear of the large banner, and
+// drawn in its own colour (nothing on top of it) over most of its face.
+void expectButtonsClear(World& world, const Frame& f, const std::string& path, const Rect& banner) {
+    GameObject* dialog = world.findByPath(path);
+    ASSERT_NE(dialog, nullptr);
+    std::vector<Button*> buttons;
+    dialog->getComponentsInChildren<Button>(buttons);
+    ASSERT_GE(buttons.size(), 2u);
+    for (const Button* b : buttons) {
+        SCOPED_TRACE(b->gameObject().name());
+        const Rect r = b->getComponent<RectTransform>()->screenRect();
+        EXPECT_TRUE(r.xMax() <= banner.xMin() || r.xMin() >= banner.xMax() || r.yMax() <= banner.yMin() ||
+                    r.yMin() >= banner.yMax());
+        ASSERT_GE(r.xMin(), 0.0f);
+        ASSERT_LE(r.xMax(), static_cast<float>(f.width));
+        const Color c = b->getComponent<Image>()->color;
+        const int want[3] = {static_cast<int>(c.r * 255.0f), static_cast<int>(c.g * 255.0f), static_cast<int>(c.b * 255.0f)};
+        int own = 0, samples = 0;
+        for (int y = static_cast<int>(r.yMin()) + 4; y < static_cast<int>(r.yMax()) - 4; y += 3)
+            for (int x = static_cast<int>(r.xMin()) + 8; x < static_cast<int>(r.xMax()) - 8; x += 3) {
+                const std::uint8_t* p = f.at(x, y);
+                ++samples;
+                own += std::abs(p[0] - want[0]) < 14 && std::abs(p[1] - want[1]) < 14 && std::abs(p[2] - want[2]) < 14;
+            }
+        EXPECT_GT(own, samples / 2) << own << " of " << samples << " pixels in the button's colour";
+    }
+}
+
+class MissionEndPictures : public GamePlayPictures,
+                           public ::testing::WithParamInterface<std::tuple<bool, int, int>> {};
+
+TEST_P(MissionEndPictures, TheLargeBannerNeverCoversADialoguesButton) {
+    const auto [complete, width, height] = GetParam();
+    window.setSize(width, height);
+    startMission();
+    Gameplay_Script_Handler* gsh = Gameplay_Script_Handler::gsh.get();
+    complete ? gsh->level_complete_dailoug() : gsh->level_fail_dailoug();
+    // The large banner comes 1.7 s after the dialogue; the dialogue makes room for it.
+    run(Gameplay_Script_Handler::endDelay + 1.0);
+    const std::optional<Rect> banner = BannerService::current().viewRect();
+    ASSERT_TRUE(banner.has_value()) << "the mission's end shows the large banner";
+    const Frame f = draw();
+    expectButtonsClear(world, f, complete ? "Canvas/LevelCompleteDialogue" : "Canvas/LevelFailDialogue", *banner);
+    // The banner itself is drawn where it says it is: the promotion's call to action is inside it.
+    const Rect action = world.findByPath("BannerAd/View/Promo/Action")->getComponent<RectTransform>()->screenRect();
+    EXPECT_GE(action.xMin(), banner->xMin());
+    EXPECT_LE(action.xMax(), banner->xMax());
+    const std::uint8_t* p = f.at(static_cast<int>(action.center().x), static_cast<int>(action.yMin()) + 3);
+    EXPECT_GT(p[0], 150) << "the orange of the call to action";
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, MissionEndPictures,
+                         ::testing::Values(std::tuple{false, 960, 540}, std::tuple{true, 960, 540},
+                                           std::tuple{false, 800, 600}, std::tuple{true, 800, 600},
+                                           std::tuple{true, 1000, 800}));
 
 }  // namespace
 }  // namespace pd::test
