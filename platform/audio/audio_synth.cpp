@@ -384,6 +384,42 @@ std::shared_ptr<const AudioClip> engine(int rate) {
     return AudioClip::create("engine", 1, rate, tr.pcm());
 }
 
+// A canopy coming out of its bag: fabric flapping faster and louder as the
+// air takes it, then the deep whump of the canopy filling.
+std::shared_ptr<const AudioClip> parachuteOpen(int rate) {
+    const double length = 1.3;
+    Track tr(rate, length, false, false);
+    Noise rng(20);
+    double phase = 0.0;
+    float low = 0.0f;
+    for (std::size_t i = 0; i < tr.frame(0.55); ++i) {
+        const double t = static_cast<double>(i) / rate;
+        phase += (9.0 + 30.0 * t) / rate;
+        const float flap = static_cast<float>(std::pow(0.5 + 0.5 * std::sin(kTau * phase), 3.0));
+        low += 0.25f * (rng.next() - low);
+        tr.add(i, static_cast<float>(0.25 + 0.9 * t) * flap * low);
+    }
+    sweep(tr, 0.5, 0.7, 95.0, 38.0, 1.0f, 5.0);
+    noise(tr, rng, 0.5, 0.8, 0.55f, {5.0, 0.06f, false, 0.01});
+    return AudioClip::create("parachute_open", 1, rate, tr.pcm());
+}
+
+// Boots on the ground and the canopy settling on top: a soft thud and a
+// rustle of cloth that dies away.
+std::shared_ptr<const AudioClip> landingRustle(int rate) {
+    const double length = 1.1;
+    Track tr(rate, length, false, false);
+    Noise rng(21);
+    sweep(tr, 0.0, 0.35, 90.0, 40.0, 0.9f, 10.0);
+    noise(tr, rng, 0.0, 0.08, 0.5f, {40.0, 0.2f});
+    for (int i = 0; i < 14; ++i) {
+        const float at = rng.range(0.08f, 0.9f);
+        noise(tr, rng, at, 0.09, 0.35f * (1.0f - at), {25.0, 0.35f, true, 0.01});
+    }
+    noise(tr, rng, 0.1, 1.0, 0.2f, {3.5, 0.12f, false, 0.05});
+    return AudioClip::create("landing_rustle", 1, rate, tr.pcm());
+}
+
 // Garbled speech over a radio: a buzz shaped by two formants per syllable,
 // band-limited, with squelch at both ends.
 std::shared_ptr<const AudioClip> radio(int rate, int n) {
@@ -432,6 +468,7 @@ const std::vector<Recipe>& recipes() {
         {"click", false},          {"level_complete", false}, {"level_fail", false},    {"menu_music", true},
         {"mission_music", true},   {"aircraft_drone", true},  {"wind", true},           {"engine", true},
         {"radio_1", false},        {"radio_2", false},        {"radio_3", false},
+        {"parachute_open", false}, {"landing_rustle", false},
     };
     return all;
 }
@@ -452,6 +489,8 @@ std::shared_ptr<const AudioClip> make(const std::string& name, int rate) {
     if (name == "radio_1") return radio(rate, 1);
     if (name == "radio_2") return radio(rate, 2);
     if (name == "radio_3") return radio(rate, 3);
+    if (name == "parachute_open") return parachuteOpen(rate);
+    if (name == "landing_rustle") return landingRustle(rate);
     return nullptr;
 }
 

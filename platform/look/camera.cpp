@@ -46,6 +46,7 @@ void Camera::describe(TypeBuilder<Camera>& t) {
         .field("clearColor", &Camera::clearColor)
         .field("depth", &Camera::depth)
         .field("clearFlags", &Camera::clearFlags)
+        .field("useQualityDrawDistance", &Camera::useQualityDrawDistance)
         .field("cullingMask", &Camera::cullingMask);
 }
 

@@ -355,8 +355,10 @@ struct Renderer::Impl {
         const Quaternion camRot = ct.rotation();
         const float nearPlane = std::max(cam.nearClipPlane, 1e-3f);
         // Nothing beyond the quality's draw distance: the fog has hidden it by then.
-        const float farPlane =
-            std::max(std::min(cam.farClipPlane, std::max(QualitySettings::drawDistance(), 1.0f)), nearPlane * 1.01f);
+        const float reach = cam.useQualityDrawDistance
+                                ? std::min(cam.farClipPlane, std::max(QualitySettings::drawDistance(), 1.0f))
+                                : cam.farClipPlane;
+        const float farPlane = std::max(reach, nearPlane * 1.01f);
         const float fov = Mathf::Clamp(cam.fieldOfView, 1.0f, 179.0f);
         const Mat4 view = viewMatrix(camPos, camRot);
         const Mat4 viewProj = perspective(fov, aspect, nearPlane, farPlane) * view;

@@ -1,5 +1,7 @@
 #include "app/autoplay.h"
 
+#include "app/autoplay_skydive.h"
+
 #include <algorithm>
 #include <cstdio>
 
@@ -21,7 +23,7 @@
 namespace pd::app {
 namespace {
 
-constexpr int kFirstLevel = 2;  // the sky dive of level 1 is not played on foot
+constexpr int kFirstLevel = 1;
 constexpr int kLastLevel = 5;
 // A player reads a dialogue for a moment before pressing its button.
 constexpr float kReadSeconds = 0.4f;
@@ -72,15 +74,15 @@ Autoplay::Autoplay(AutoplaySettings settings) : settings_(settings) {
     unlockedSeen_ = PlayerPrefs::GetInt(MyGameConstants::unlockedLevelPref, 1);
 }
 
+Autoplay::~Autoplay() = default;
+
 void Autoplay::prepareStoredLevel() {
     int level = PlayerPrefs::GetInt(MyGameConstants::currentLevelPref, 1);
-    if (level < kFirstLevel || level > kLastLevel) {
-        level = kFirstLevel;
-        PlayerPrefs::SetInt(MyGameConstants::currentLevelPref, level);
-    }
+    if (level < kFirstLevel || level > kLastLevel) level = kFirstLevel;
+    PlayerPrefs::SetInt(MyGameConstants::currentLevelPref, level);
     // The menu offers only open levels: the ones before count as played.
-    if (PlayerPrefs::GetInt(MyGameConstants::unlockedLevelPref, 1) < level)
-        PlayerPrefs::SetInt(MyGameConstants::unlockedLevelPref, level);
+    PlayerPrefs::SetInt(MyGameConstants::unlockedLevelPref,
+                        std::max(level, PlayerPrefs::GetInt(MyGameConstants::unlockedLevelPref, 1)));
 }
 
 void Autoplay::fail(const std::string& what) {
@@ -118,6 +120,7 @@ void Autoplay::startMission(Component& controller) {
     backPressedAt_ = -1e9f;
     body_ = nullptr;
     pilot_.reset();
+    if (skyDive_) skyDive_->reset();
 }
 
 void Autoplay::endMission(bool completed, const std::string& how) {
@@ -126,9 +129,11 @@ void Autoplay::endMission(bool completed, const std::string& how) {
     const double played = Time::time() - missionStart_;
     tally_.gameSeconds += played;
     tally_.wallSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - missionWallStart_).count();
+    // The sky dive has no hit points to count.
+    const std::string health =
+        level_ == 1 ? "" : ", " + std::to_string(static_cast<int>(lastHitPoints_ + 0.5f)) + " hit points left";
     Log::info("autoplay: mission " + std::to_string(tally_.missions) + ", level " + std::to_string(level_) + ": " +
-              how + " " + seconds(played) + " s, " + std::to_string(static_cast<int>(lastHitPoints_ + 0.5f)) +
-              " hit points left");
+              how + " " + seconds(played) + " s" + health);
     phase_ = Phase::Ended;
     phaseSince_ = Time::unscaledTime();
     if (finished()) {
@@ -299,6 +304,16 @@ void Autoplay::frame(InputState& input) {
             if (Time::time() - missionStart_ > settings_.giveUpAfter) {
                 feedInput(input, {});
                 giveUp();
+                break;
+            }
+            if (level_ == 1) {
+                if (!skyDive_) {
+                    skyDive_ = std::make_unique<SkyDivePilot>();
+                    skyDive_->reset();
+                }
+                const SkyDivePilot::Step dive = skyDive_->step(*gsh);
+                if (dive.press) clickWithPointer(input, *dive.press);
+                feedInput(input, dive.controls);
                 break;
             }
             FpsPlayer* player = body();

@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -205,12 +206,15 @@ struct AutoplayTally {
     double wallSeconds = 0.0;  // the real time those missions took to run
 };
 
+class SkyDivePilot;
+
 class Autoplay {
 public:
     explicit Autoplay(AutoplaySettings settings);
+    ~Autoplay();
 
     // Before the first scene: the stored level is one the bot can play
-    // (2..5; the sky dive of level 1 is not playable on foot), and open.
+    // (1..5), and open.
     static void prepareStoredLevel();
 
     // Once a frame, before the input settles.
@@ -250,6 +254,8 @@ private:
     AutoplaySettings settings_;
     AutoplayTally tally_;
     Pilot pilot_;
+    // Level 1's dive (autoplay_skydive.h); created with the first dive.
+    std::unique_ptr<SkyDivePilot> skyDive_;
     Phase phase_ = Phase::WaitMission;
     Ref<Component> controller_;
     Ref<FpsPlayer> body_;

@@ -23,7 +23,7 @@
 namespace pd::app {
 namespace {
 
-constexpr int kFirstPlayable = 2;  // the sky dive of level 1 is not played on foot
+constexpr int kFirstPlayable = 1;
 constexpr int kLastPlayable = 5;
 // A player glances at a screen before pressing anything on it.
 constexpr float kMenuReadSeconds = 0.4f;

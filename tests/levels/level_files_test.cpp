@@ -1,6 +1,6 @@
-// Every level file under data/templates/levels, checked the same way: how it
-// is put together, what it counts, where its enemies and cover stand, and how
-// it plays once the mission controller starts it.
+// Every on-foot level file under data/templates/levels, checked the same way:
+// how it is put together, what it counts, where its enemies and cover stand,
+// and how it plays once the mission controller starts it.
 
 #include <algorithm>
 #include <cmath>
@@ -29,10 +29,13 @@ namespace fs = std::filesystem;
 using pd::GameObject;
 using pd::Vector3;
 
+// The levels fought on foot; the sky dive of level 1 has checks of its own
+// (sky_dive_level_test.cpp).
 std::vector<std::string> levelFiles() {
     std::vector<std::string> names;
     for (const auto& e : fs::directory_iterator(dataRoot() + "/templates/levels"))
-        if (e.is_regular_file() && e.path().extension() == ".json") names.push_back(e.path().stem().string());
+        if (e.is_regular_file() && e.path().extension() == ".json" && e.path().stem() != "Level1")
+            names.push_back(e.path().stem().string());
     std::sort(names.begin(), names.end());
     return names;
 }

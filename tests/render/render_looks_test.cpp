@@ -250,6 +250,22 @@ TEST_F(Looks, TheDrawDistanceOfTheQualityLevelHidesFarThings) {
     EXPECT_LT(low.at(160, 120).r - low.at(160, 120).g, 0);
 }
 
+// A view from an aircraft's height sees the ground a kilometre and more away,
+// whatever the quality level's draw distance.
+TEST_F(Looks, ACameraThatLooksFarIgnoresTheQualityDrawDistance) {
+    camera->transform().setPosition({0.0f, 1.0f, 0.0f});
+    camera->transform().setRotation(Quaternion::identity());
+    camera->farClipPlane = 3000.0f;
+    sun({50.0f, 0.0f, 0.0f});
+    shape("Far", PrimitiveMesh::Box, {0.0f, 1.0f, 1500.0f}, {300, 300, 1}, Color::red());
+    QualitySettings::setQualityLevel(0);  // 150 m
+    Picture capped = draw();
+    EXPECT_LT(capped.at(160, 120).r - capped.at(160, 120).g, 0);
+    camera->useQualityDrawDistance = false;
+    Picture far = draw();
+    EXPECT_GT(far.at(160, 120).r - far.at(160, 120).g, 20);
+}
+
 TEST_F(Looks, TheGeneratedAircraftIsDrawnAndUnknownNamesAreNot) {
     sun({50.0f, 30.0f, 0.0f});
     camera->transform().setPosition({0.0f, 40.0f, 0.0f});
