@@ -46,7 +46,8 @@ void Camera::describe(TypeBuilder<Camera>& t) {
         .field("clearColor", &Camera::clearColor)
         .field("depth", &Camera::depth)
         .field("clearFlags", &Camera::clearFlags)
-        .field("useQualityDrawDistance", &Camera::useQualityDrawDistance);
+        .field("useQualityDrawDistance", &Camera::useQualityDrawDistance)
+        .field("cullingMask", &Camera::cullingMask);
 }
 
 PD_COMPONENT(Camera)

@@ -177,6 +177,7 @@ void DeviceInput::handle(const SDL_Event& e, int winW, int winH, int pixW, int p
         case SDL_KEYDOWN:
         case SDL_KEYUP: {
             if (e.key.repeat) break;
+            if (in) in->noteDevice(InputDevice::KeyboardMouse);
             const bool down = e.type == SDL_KEYDOWN;
             const SDL_Keycode k = e.key.keysym.sym;
             keysHeld_[k] = down;
@@ -198,6 +199,7 @@ void DeviceInput::handle(const SDL_Event& e, int winW, int winH, int pixW, int p
         }
         case SDL_MOUSEMOTION:
             if (e.motion.which == SDL_TOUCH_MOUSEID) break;
+            if (in && (e.motion.xrel != 0 || e.motion.yrel != 0)) in->noteDevice(InputDevice::KeyboardMouse);
             mouseDx_ += static_cast<float>(e.motion.xrel);
             mouseDy_ += static_cast<float>(e.motion.yrel);
             if (in && !locked)
@@ -207,6 +209,7 @@ void DeviceInput::handle(const SDL_Event& e, int winW, int winH, int pixW, int p
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: {
             if (e.button.which == SDL_TOUCH_MOUSEID) break;
+            if (in) in->noteDevice(InputDevice::KeyboardMouse);
             const bool down = e.type == SDL_MOUSEBUTTONDOWN;
             const std::string* name = e.button.button == SDL_BUTTON_LEFT    ? &mouseLeft_
                                       : e.button.button == SDL_BUTTON_RIGHT ? &mouseRight_
@@ -219,11 +222,16 @@ void DeviceInput::handle(const SDL_Event& e, int winW, int winH, int pixW, int p
             }
             break;
         }
-        case SDL_MOUSEWHEEL: wheelSum_ += e.wheel.preciseY; break;
+        case SDL_MOUSEWHEEL:
+            if (e.wheel.which == SDL_TOUCH_MOUSEID) break;
+            if (in) in->noteDevice(InputDevice::KeyboardMouse);
+            wheelSum_ += e.wheel.preciseY;
+            break;
         case SDL_FINGERDOWN:
         case SDL_FINGERUP:
         case SDL_FINGERMOTION: {
             if (!in) break;
+            in->noteDevice(InputDevice::Touch);
             // One pointer: the first finger down owns it until it lifts.
             const Vector2 p{e.tfinger.x * static_cast<float>(pixW), (1.0f - e.tfinger.y) * static_cast<float>(pixH)};
             if (e.type == SDL_FINGERDOWN && !fingerDown_) {
@@ -259,6 +267,8 @@ void DeviceInput::handle(const SDL_Event& e, int winW, int winH, int pixW, int p
             break;
         case SDL_CONTROLLERAXISMOTION: {
             const float v = stickValue(e.caxis.value, deadZone_);
+            // A stick resting inside its dead zone is no sign of a player.
+            if (in && v != 0.0f) in->noteDevice(InputDevice::Controller);
             switch (e.caxis.axis) {
                 case SDL_CONTROLLER_AXIS_LEFTX:
                     stick_.x = v;
@@ -279,6 +289,7 @@ void DeviceInput::handle(const SDL_Event& e, int winW, int winH, int pixW, int p
         case SDL_CONTROLLERBUTTONDOWN:
         case SDL_CONTROLLERBUTTONUP: {
             const bool down = e.type == SDL_CONTROLLERBUTTONDOWN;
+            if (in) in->noteDevice(InputDevice::Controller);
             const auto button = static_cast<SDL_GameControllerButton>(e.cbutton.button);
             if (down && in)
                 for (auto b : padBack_)

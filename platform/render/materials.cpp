@@ -9,7 +9,7 @@ namespace pd::render {
 const std::vector<std::string>& textureNames() {
     static const std::vector<std::string> names = {"grass", "sand",  "dirt", "concrete", "brick", "wood",
                                                    "metal", "camo",  "asphalt", "roof",  "crate",
-                                                   "digital", "tiger", "woodland"};
+                                                   "digital", "tiger", "woodland", "glow"};
     return names;
 }
 

@@ -50,6 +50,7 @@ Vector3 mixColor(Color a, Color b, float t) {
 struct DrawItem {
     const MeshRenderer* renderer;
     std::size_t mesh;
+    int layer;
     Mat4 model;
     std::array<float, 9> normal;
     std::array<float, 9> surfaceFrame;
@@ -82,6 +83,9 @@ struct Renderer::Impl {
     // The shadow map, remade when the quality asks for another size.
     GLuint shadowFbo = 0, shadowDepth = 0;
     int shadowSize = 0;
+    // What the map holds: the frame and the light's view it was drawn for.
+    std::uint64_t frameNumber = 0, shadowFrame = ~std::uint64_t{0};
+    Mat4 shadowViewProj;
     // Where the frame is drawn when anti-aliasing is on; resolved into the caller's framebuffer.
     GLuint msaaFbo = 0, msaaColour = 0, msaaDepth = 0;
     int msaaW = 0, msaaH = 0, msaaSamples = 0;
@@ -154,6 +158,7 @@ struct Renderer::Impl {
     bool ensureShadowMap(int size) {
         if (size == shadowSize && shadowFbo) return true;
         releaseShadowMap();
+        shadowFrame = ~std::uint64_t{0};
         glGenTextures(1, &shadowDepth);
         glBindTexture(GL_TEXTURE_2D, shadowDepth);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
@@ -233,7 +238,7 @@ struct Renderer::Impl {
         if (s.x == 0.0f || s.y == 0.0f || s.z == 0.0f) return;
         if (!std::isfinite(s.x) || !std::isfinite(s.y) || !std::isfinite(s.z)) return;
         const Quaternion q = t.rotation();
-        DrawItem item{&r, *mesh, modelMatrix(t.position(), q, s), {}, {}, t.position(), 0.0f};
+        DrawItem item{&r, *mesh, r.gameObject().layer(), modelMatrix(t.position(), q, s), {}, {}, t.position(), 0.0f};
         const Mat4 rot = rotationMatrix(q);
         const float inv[3] = {1.0f / s.x, 1.0f / s.y, 1.0f / s.z};
         for (int c = 0; c < 3; ++c)
@@ -294,6 +299,12 @@ struct Renderer::Impl {
         const Mat4 view = viewMatrix(eye, rot);
         lightViewProj = orthographic(radius, 0.0f, depthRange) * view;
         normalBias = texel * 1.5f;
+        // A second camera at the same place this frame (a weapon camera) sees the same map.
+        if (shadowFrame == frameNumber && std::equal(std::begin(lightViewProj.m), std::end(lightViewProj.m),
+                                                     std::begin(shadowViewProj.m)))
+            return true;
+        shadowFrame = frameNumber;
+        shadowViewProj = lightViewProj;
 
         glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
         glViewport(0, 0, size, size);
@@ -448,7 +459,7 @@ struct Renderer::Impl {
                     patternLoc = loc(meshProgram, "uPattern");
         visible.clear();
         for (std::size_t i = 0; i < items.size(); ++i)
-            if (cull.visible(items[i].centre, items[i].radius))
+            if (cam.draws(items[i].layer) && cull.visible(items[i].centre, items[i].radius))
                 visible.emplace_back(Vector3::Dot(items[i].centre - camPos, fwd), i);
         std::sort(visible.begin(), visible.end());
         for (const auto& [depth, index] : visible) {
@@ -470,18 +481,19 @@ struct Renderer::Impl {
         glFrontFace(GL_CCW);
         glDisable(GL_CULL_FACE);
 
-        drawParticles(viewProj, right, up);
+        drawParticles(cam, viewProj, right, up);
     }
 
-    void drawParticles(const Mat4& viewProj, Vector3 right, Vector3 up) {
+    void drawParticles(const Camera& cam, const Mat4& viewProj, Vector3 right, Vector3 up) {
         bool any = false;
-        for (const ParticleEmitter* e : emitters) any = any || !e->particles().empty();
+        for (const ParticleEmitter* e : emitters) any = any || (!e->particles().empty() && cam.draws(e->gameObject().layer()));
         if (!any) return;
         glEnable(GL_BLEND);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         glDepthMask(GL_FALSE);
         quads.begin(viewProj.m, true);
         for (const ParticleEmitter* e : emitters) {
+            if (!cam.draws(e->gameObject().layer())) continue;
             const float half = e->size * 0.5f;
             const Color c = e->color;
             const float life = std::max(e->lifetime, 1e-3f);
@@ -550,6 +562,7 @@ void Renderer::render(int width, int height) {
     Impl& m = *impl_;
     width = std::max(width, 1);
     height = std::max(height, 1);
+    ++m.frameNumber;
     m.collect();
     m.withAntiAliasing(width, height, [&](GLuint into) {
         for (Camera* cam : m.cameras) m.drawScene(*cam, into, width, height);

@@ -214,6 +214,12 @@ void main() {
         vec3 fw3 = fwidth(vSurface);
         base = clamp(surface(base, uv, max(max(fw3.x, fw3.y), fw3.z)), 0.0, 1.0);
     }
+    float fog = clamp((distance(vWorld, uCameraPos) - uFogRange.x) / max(uFogRange.y - uFogRange.x, 1e-3), 0.0, 1.0);
+    // glow: shines by itself (muzzle flashes, lamps), so no light falls on it.
+    if (uPattern == 15) {
+        fragColor = vec4(mix(base, uFogColor, fog), uColor.a);
+        return;
+    }
     vec3 light = uAmbient;
     for (int i = 0; i < uDirCount; ++i) {
         float k = max(dot(n, uDirTowards[i]), 0.0);
@@ -227,7 +233,6 @@ void main() {
         light += uPointColor[i] * max(dot(n, d / max(dist, 1e-4)), 0.0) * fall * fall;
     }
     vec3 lit = base * light;
-    float fog = clamp((distance(vWorld, uCameraPos) - uFogRange.x) / max(uFogRange.y - uFogRange.x, 1e-3), 0.0, 1.0);
     fragColor = vec4(mix(lit, uFogColor, fog), uColor.a);
 }
 )";

@@ -7,6 +7,9 @@
 //   icons "pause", "fire", "reload", "grenade", "jump", "crouch", "zoom",
 //         "swap", "hit_arrow", "lock", "coin", "check", "play", "arrow_left",
 //         "arrow_right", "gear", "star", "info", "video", "heart", "back"
+//   the cross-hair's "hit_marker" and "kill_marker"
+//   "scope_lens"  a scope's view: black round a clear disc, with its cross-hair
+//   pictures of the house ads: "parachute", "rifle" (with "heart", "grenade")
 
 #include <cstdint>
 #include <string>

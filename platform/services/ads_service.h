@@ -18,6 +18,7 @@
 #include "platform/core/event.h"
 #include "platform/core/object.h"
 #include "platform/core/world.h"
+#include "platform/ui/rect.h"
 
 namespace pd {
 
@@ -27,6 +28,8 @@ class AdService {
 public:
     // The service of the current World, made on first use.
     static AdService& current();
+    // The same, or nullptr when nothing in the current World has used it.
+    static AdService* currentIfUsed();
 
     // Real-time seconds.
     static constexpr float initDelay = 0.5f;               // init() until onInitialized
@@ -64,6 +67,8 @@ public:
     void showBanner();
     void hideBanner();
     bool isBannerShowing() const { return bannerWanted_; }
+    // Where the banner strip is on the screen (pixels), while it is there.
+    std::optional<Rect> bannerRect() const;
     bool isShowingAd() const { return showing_.has_value(); }
 
     Event onInitialized;

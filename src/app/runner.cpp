@@ -20,6 +20,7 @@
 #include "platform/core/time.h"
 #include "platform/core/world.h"
 #include "platform/input/input.h"
+#include "platform/input/on_screen_controls.h"
 #include "platform/prefs/data_dir.h"
 #include "platform/prefs/player_prefs.h"
 #include "platform/prefs/prefs_store.h"
@@ -91,6 +92,8 @@ int run(int argc, char** argv, FrontendFactory makeFrontend) {
         }
     }
     const bool windowed = frontend && !screenshot;
+    // Tests and bots press the on-screen controls, whatever device a player would use.
+    OnScreenControls::setAlwaysShown((opt.headless && !screenshot) || !opt.script.empty());
 
     // Without a window the game still runs, at the pace of real time; an
     // explicit --headless run goes as fast as it can (tests, bots), silently.
