@@ -91,14 +91,16 @@ TEST(LoadingScreen, EveryLevelHasATipOfItsOwnThatFitsTwoLines) {
     ShippedMission m(2);
     ASSERT_TRUE(m.loaded);
     const auto* loading = m.world.findByPath("Canvas/LoadingScreen")->getComponent<LoadingScreen>();
-    ASSERT_GE(loading->tips.size(), 6u);
+    const auto* mission = m.world.findByPath("GamePlayHandler")->getComponent<Gameplay_Script_Handler>();
+    const std::size_t levels = mission->totalLevels.size() - 1;
+    ASSERT_EQ(loading->tips.size(), levels + 1) << "a level was added without its loading tip";
     std::set<std::string> distinct;
-    for (std::size_t level = 1; level <= 5; ++level) {
+    for (std::size_t level = 1; level <= levels; ++level) {
         EXPECT_FALSE(loading->tips[level].empty()) << level;
         EXPECT_LT(loading->tips[level].size(), 110u) << "two lines at most: " << loading->tips[level];
         distinct.insert(loading->tips[level]);
     }
-    EXPECT_EQ(distinct.size(), 5u);
+    EXPECT_EQ(distinct.size(), levels);
 }
 
 TEST(LoadingScreen, ALevelWithoutATipIsOneErrorLineAndTheSceneTipStays) {
