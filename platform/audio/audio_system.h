@@ -14,7 +14,9 @@ class NullAudioBackend;
 
 class AudioSystem {
 public:
-    // Also makes the game's clips (AudioLibrary), so no sound waits for them later.
+    // With a device (not headless) the game's clips start being made on a
+    // background thread (AudioLibrary), so neither start-up nor a sound waits
+    // for them; headless runs make each clip when it is first played.
     static void init(bool headless);
     // Back to a fresh null backend; the device, if any, is closed.
     static void shutdown();

@@ -78,6 +78,7 @@ std::optional<int> parseOptions(int argc, char** argv, Options& out) {
     cli.add_flag("--autoplay", out.autoplay, "The bot plays the missions: from the main menu (answering consent, choosing the highest open level), or in the given --scene on the stored level");
     cli.add_option("--autoplay-missions", out.autoplayMissions, "Missions the bot plays before the run ends")
         ->check(CLI::Range(1, 1000000));
+    cli.add_flag("--bake-nav", out.bakeNav, "Bake the navigation mesh of every level into data/templates/levels, then quit");
     try {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError& e) {

@@ -36,6 +36,8 @@ struct Options {
     // --autoplay [--autoplay-missions N]: the bot plays missions (N of them; 0: no limit).
     bool autoplay = false;
     int autoplayMissions = 0;
+    // --bake-nav: write every level's navigation bake beside it, then quit.
+    bool bakeNav = false;
 };
 
 // Parses argv. Returns the exit status to end with (0 after --help, 2 on bad

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "app/autoplay.h"
+#include "app/nav_bake_tool.h"
 #include "app/options.h"
 #include "app/script_driver.h"
 #include "platform/anim/animator_controller.h"
@@ -68,6 +69,7 @@ int run(int argc, char** argv, FrontendFactory makeFrontend) {
     if (auto code = parseOptions(argc, argv, opt)) return *code;
     const auto launchedAt = std::chrono::steady_clock::now();
     const std::filesystem::path dataRoot = findDataRoot();
+    if (opt.bakeNav) return bakeNavMeshes(dataRoot);
 
     // A screenshot draws in a hidden window at the fixed frame time, as fast as it can.
     const bool screenshot = !opt.screenshot.empty();
