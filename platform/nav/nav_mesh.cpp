@@ -138,7 +138,7 @@ public:
             mix(w);
         }
         std::uint64_t tail = 0;
-        std::memcpy(&tail, p + i, bytes - i);
+        if (bytes > i) std::memcpy(&tail, p + i, bytes - i);
         mix(tail ^ (static_cast<std::uint64_t>(bytes) << 56));
     }
     std::uint64_t value() const {
