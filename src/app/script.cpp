@@ -39,6 +39,14 @@ public:
         }
         return false;
     }
+    // A name: a double-quoted string (for names with spaces, "Throw Grenade")
+    // or a plain word. False on a quote that is never closed.
+    bool name(std::string& out) {
+        skipSpace();
+        if (i_ < s_.size() && s_[i_] == '"') return quoted(out);
+        out = word();
+        return true;
+    }
     std::string rest() {
         skipSpace();
         std::string r(s_.substr(i_));
@@ -93,8 +101,15 @@ std::optional<Script> parseScript(const std::string& text, std::string& error) {
         cmd.at = t;
         std::string verb = c.word();
         auto needWord = [&](std::string& into, const char* what) {
-            into = c.word();
-            return !into.empty() || (bad(std::string("expected ") + what), false);
+            if (!c.name(into)) {
+                bad(std::string("unterminated quote in ") + what);
+                return false;
+            }
+            if (into.empty()) {
+                bad(std::string("expected ") + what);
+                return false;
+            }
+            return true;
         };
         auto needJson = [&]() -> bool {
             std::string r = c.rest();
@@ -189,7 +204,7 @@ std::optional<Script> parseScript(const std::string& text, std::string& error) {
             }
         } else if (verb == "dump") {
             cmd.kind = K::Dump;
-            cmd.path = c.word();
+            if (!c.name(cmd.path)) return bad("unterminated quote in a file name");
         } else if (verb == "quit") {
             cmd.kind = K::Quit;
         } else {

@@ -2,7 +2,9 @@
 // Timed scripts for headless runs: one command per line,
 //   at T COMMAND ARGS...     (T in real seconds since start; '#' starts a comment)
 // Commands at the same time run in file order at the start of the first frame
-// at or after that time. See README for the command list.
+// at or after that time. Every name (object path, input, key, scene, stored
+// setting, file) may be double-quoted, for names with spaces: press "Throw Grenade".
+// See README for the command list.
 
 #include <cstdint>
 #include <nlohmann/json.hpp>

@@ -57,6 +57,50 @@ at 5 quit
     EXPECT_EQ(c[20].path, "out.txt");
 }
 
+// Input names such as "Throw Grenade" hold spaces: every command that takes a
+// name takes it quoted as well as bare.
+TEST(ScriptParse, QuotedNamesForEveryCommandThatTakesOne) {
+    struct Case {
+        const char* line;
+        K kind;
+        const char* path;
+        const char* member;
+    };
+    const Case cases[] = {
+        {"at 0 press \"Throw Grenade\"", K::Press, "Throw Grenade", ""},
+        {"at 0 release \"Throw Grenade\"", K::Release, "Throw Grenade", ""},
+        {"at 0 tap \"Select Weapon 3\"", K::Tap, "Select Weapon 3", ""},
+        {"at 0 axis \"Joystick Move X\" 0.5", K::Axis, "Joystick Move X", ""},
+        {"at 0 key \"escape\"", K::Key, "escape", ""},
+        {"at 0 click \"Canvas/Pause Menu/Resume\"", K::Click, "Canvas/Pause Menu/Resume", ""},
+        {"at 0 call \"Level 2/Door\" \"Door.Open\"", K::Call, "Level 2/Door", "Door.Open"},
+        {"at 0 set \"Level 2/Door\" Door.speed 3", K::Set, "Level 2/Door", "Door.speed"},
+        {"at 0 expect active \"Level 2\"", K::ExpectActive, "Level 2", ""},
+        {"at 0 expect inactive \"Level 2\"", K::ExpectInactive, "Level 2", ""},
+        {"at 0 expect text \"HUD/Kill Count\" \"0 / 3\"", K::ExpectText, "HUD/Kill Count", ""},
+        {"at 0 expect field \"Level 2\" Door.speed 3", K::ExpectField, "Level 2", "Door.speed"},
+        {"at 0 expect scene \"GamePlay\"", K::ExpectScene, "GamePlay", ""},
+        {"at 0 expect pref \"high score\" 3", K::ExpectPref, "high score", ""},
+        {"at 0 dump \"/tmp/a dump.txt\"", K::Dump, "/tmp/a dump.txt", ""},
+        {"at 0 press \"say \\\"hi\\\"\"", K::Press, "say \"hi\"", ""},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        auto s = parseScript(c.line, error);
+        ASSERT_TRUE(s) << c.line << ": " << error;
+        ASSERT_EQ(s->commands.size(), 1u) << c.line;
+        const auto& cmd = s->commands[0];
+        EXPECT_EQ(cmd.kind, c.kind) << c.line;
+        EXPECT_EQ(cmd.path, c.path) << c.line;
+        EXPECT_EQ(cmd.member, c.member) << c.line;
+    }
+    std::string error;
+    auto s = parseScript("at 0 axis \"Joystick Move X\" -0.25\nat 0 expect text \"A B\" \"x y\"", error);
+    ASSERT_TRUE(s) << error;
+    EXPECT_FLOAT_EQ(s->commands[0].x, -0.25f);
+    EXPECT_EQ(s->commands[1].text, "x y");
+}
+
 TEST(ScriptParse, SortsByTimeKeepingFileOrderWithinATime) {
     std::string error;
     auto s = parseScript("at 2 quit\nat 1 tap A\nat 1 tap B\nat 0 tap C\n", error);
@@ -85,6 +129,11 @@ TEST(ScriptParse, BadLinesNameTheLine) {
         {"at 1 expect log \"open", "script: line 1: expected a \"quoted\" text"},
         {"at 1 expect colour Root", "script: line 1: unknown check 'expect colour'"},
         {"at 1 quit now", "script: line 1: unexpected 'now' at the end of the line"},
+        {"at 1 press \"Throw Grenade", "script: line 1: unterminated quote in a path or button name"},
+        {"at 1 press \"\"", "script: line 1: expected a path or button name"},
+        {"at 1 axis \"Joystick Move X 0.5", "script: line 1: unterminated quote in an axis name"},
+        {"at 1 axis \"Joystick Move X\"", "script: line 1: expected an axis value"},
+        {"at 1 dump \"out.txt", "script: line 1: unterminated quote in a file name"},
     };
     for (const auto& c : cases) {
         std::string error;
