@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -13,8 +14,9 @@ struct RunResult {
     std::string output;  // standard output and standard error together
 };
 
-RunResult runGame(const std::string& args) {
-    std::string cmd = std::string(PD_PARADROP_EXE) + " " + args + " 2>&1";
+// `prefix` goes before the program, e.g. "timeout 30" for a run that might hang.
+RunResult runGame(const std::string& args, const std::string& prefix = "") {
+    std::string cmd = prefix + " " + std::string(PD_PARADROP_EXE) + " " + args + " 2>&1";
     RunResult r;
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) return r;
@@ -58,6 +60,26 @@ TEST(Runner, BadArgumentsAndUnknownScenesExitWithTwo) {
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.output.find("Scene 'Nowhere' couldn't be loaded because it is not in the build list"), std::string::npos)
         << r.output;
+    std::filesystem::remove_all(dir);
+}
+
+// A NaN passes any range check made of comparisons; a run with one never ends or
+// never runs its script. Every non-finite number is refused in one line.
+TEST(Runner, NonFiniteNumbersAreRefusedInOneLine) {
+    std::string dir = tempDir();
+    const std::string script = dir + "/nan.script";
+    std::FILE* f = std::fopen(script.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("at nan quit\n", f);
+    std::fclose(f);
+    const std::string bad[] = {"--dt nan", "--dt -nan", "--dt inf", "--seconds nan", "--seconds inf",
+                               "--seconds -inf", "--screenshot " + dir + "/x.png --at nan", "--pref volume=float:nan",
+                               "--script " + script};
+    for (const auto& args : bad) {
+        auto r = runGame("--headless " + args + " --data-dir " + dir, "timeout 30");
+        EXPECT_EQ(r.status, 2) << args << "\n" << r.output;
+        EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 1) << args << "\n" << r.output;
+    }
     std::filesystem::remove_all(dir);
 }
 
