@@ -259,6 +259,7 @@ private:
     Vector2 pointerAt_{};
     bool givingUp_ = false;
     int unlockedSeen_ = 0;
+    int cashSeen_ = 0;
     bool checkFailed_ = false;
     bool closed_ = false;
 };
