@@ -33,7 +33,28 @@ namespace pd::app {
 namespace {
 
 volatile std::sig_atomic_t g_interrupted = 0;
-void onSignal(int) { g_interrupted = 1; }
+volatile std::sig_atomic_t g_settingsSaved = 0;
+volatile std::sig_atomic_t g_exitStatus = 0;
+
+// The first Ctrl-C or SIGTERM ends the run after the frame; once the settings
+// are saved nothing else is worth waiting for, so a second one quits at once.
+void onSignal(int) {
+    if (g_settingsSaved) ::_exit(g_exitStatus);
+    g_interrupted = 1;
+}
+
+void onQuitDeadline(int) { ::_exit(g_exitStatus); }
+
+// After an interrupt the settings are saved first; then the rest of the
+// shutdown gets a second.
+void saveThenQuitWithinASecond(PrefsStore& prefs, int status) {
+    prefs.close();
+    Analytics::flush();
+    g_exitStatus = status;
+    g_settingsSaved = 1;
+    std::signal(SIGALRM, onQuitDeadline);
+    ::alarm(1);
+}
 
 // The shipped data (scenes, templates, service settings): next to the
 // executable when installed, else the source tree it was built from.
@@ -246,6 +267,7 @@ int run(int argc, char** argv, FrontendFactory makeFrontend) {
             }
         }
         world.applicationQuit();
+        if (g_interrupted) saveThenQuitWithinASecond(prefs, status);
     }
     Analytics::close();
     prefs.close();
@@ -253,6 +275,7 @@ int run(int argc, char** argv, FrontendFactory makeFrontend) {
     AudioSystem::shutdown();
     Log::setHook({});
     frontend.reset();
+    ::alarm(0);
     return status;
 }
 

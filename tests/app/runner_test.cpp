@@ -5,7 +5,16 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "platform/core/log.h"
+#include "platform/prefs/prefs_store.h"
 
 namespace {
 
@@ -98,6 +107,46 @@ TEST(Runner, WithoutAWindowItSaysSoInOneLineAndRunsHeadless) {
     EXPECT_NE(output.find("; running headless\n"), std::string::npos) << output;
     EXPECT_EQ(output.find("paradrop:", 1), std::string::npos) << output;
     std::filesystem::remove_all(dir);
+}
+
+// Ctrl-C and SIGTERM end a run that would go on for days: the settings are
+// saved, and the program is gone within moments (a second at most once the
+// settings are saved).
+TEST(Runner, InterruptOrTerminateQuitsPromptlyAndSavesTheSettings) {
+    for (const int sig : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(sig == SIGINT ? "SIGINT" : "SIGTERM");
+        const std::string dir = tempDir();
+        std::vector<std::string> args = {PD_PARADROP_EXE, "--headless", "--seconds", "1000000", "--data-dir", dir,
+                                         "--pref", "probe=int:7"};
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        pid_t pid = 0;
+        ASSERT_EQ(posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ), 0);
+        // Running frames by now.
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        const auto signalled = std::chrono::steady_clock::now();
+        ASSERT_EQ(::kill(pid, sig), 0);
+        int raw = 0;
+        while (::waitpid(pid, &raw, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() - signalled > std::chrono::seconds(30)) {
+                ::kill(pid, SIGKILL);
+                ::waitpid(pid, &raw, 0);
+                FAIL() << "still running 30 s after the signal";
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - signalled).count();
+        EXPECT_LT(seconds, 5.0);
+        ASSERT_TRUE(WIFEXITED(raw)) << "ended by a signal";
+        EXPECT_EQ(WEXITSTATUS(raw), 0);
+        pd::LogCapture quiet;
+        pd::PrefsStore saved;
+        ASSERT_TRUE(saved.open(dir));
+        EXPECT_EQ(saved.getInt("probe", 0), 7);
+        saved.close();
+        std::filesystem::remove_all(dir);
+    }
 }
 
 TEST(Runner, HelpListsTheFlags) {
