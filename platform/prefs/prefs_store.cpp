@@ -286,7 +286,7 @@ std::optional<Failure> PrefsStore::Database::connect(Mode mode, Values& values, 
     std::vector<std::string> journal;
     if (auto failure = query(h, "PRAGMA journal_mode=WAL", &journal)) return failure;
     if (journal != std::vector<std::string>{"wal"})
-        Log::info("prefs: " + path.string() + " stays in journal mode " + (journal.empty() ? "?" : journal.front()));
+        Log::warning("prefs: " + path.string() + " stays in journal mode " + (journal.empty() ? "?" : journal.front()));
     if (auto failure = query(h, "PRAGMA synchronous=NORMAL")) return failure;
     sqlite3_db_config(h, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
     // The end-of-frame commit must never stall the frame: it tries once and, while
@@ -339,7 +339,8 @@ bool PrefsStore::open(const fs::path& dataDir) {
         Log::error(why + "; keeping settings in memory only");
         return false;
     };
-    if (!ensureDataDirectory(dataDir)) return inMemoryOnly("prefs: no usable data directory at " + dataDir.string());
+    // The directory's own line says why nothing is saved.
+    if (!ensureDataDirectory(dataDir)) return false;
 
     const fs::path file = dataDir / "prefs.db";
     Values loaded;
@@ -381,7 +382,10 @@ bool PrefsStore::open(const fs::path& dataDir) {
 
     std::unique_ptr<Database> db = attempt(Database::Mode::ReadWrite);
     if (!db) {
-        if (!isTaken(file)) return inMemoryOnly("prefs: could not create " + file.string() + " (" + failure.reason + ")");
+        if (!isTaken(file)) {
+            if (!dataDirectoryWritable(dataDir)) return false;
+            return inMemoryOnly("prefs: could not create " + file.string() + " (" + failure.reason + ")");
+        }
         if (!failure.corrupt) return readOnly(failure.reason, false);
         const std::string what = "prefs: could not open " + file.string() + " (" + failure.reason + ")";
         std::string moveError;
@@ -482,7 +486,7 @@ void PrefsStore::commit() {
             }
             return;
         }
-        if (commitFailing_ || commitBusy_) Log::info("prefs: saving to " + db_->path.string() + " works again");
+        if (commitFailing_ || commitBusy_) Log::status("prefs: saving to " + db_->path.string() + " works again");
     }
     commitFailing_ = false;
     commitBusy_ = false;

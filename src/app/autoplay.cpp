@@ -139,7 +139,7 @@ void Autoplay::endMission(bool completed, const std::string& how) {
     const double played = Time::time() - missionStart_;
     tally_.gameSeconds += played;
     tally_.wallSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - missionWallStart_).count();
-    Log::info("autoplay: mission " + std::to_string(tally_.missions) + ", level " + std::to_string(level_) + ": " +
+    Log::status("autoplay: mission " + std::to_string(tally_.missions) + ", level " + std::to_string(level_) + ": " +
               how + " " + seconds(played) + " s, " + hitPointsText(lastHitPoints_) +
               " hit points left");
     phase_ = Phase::Ended;
@@ -159,7 +159,7 @@ void Autoplay::close() {
     if (closed_) return;
     closed_ = true;
     lastRun = tally_;
-    Log::info(closingLine());
+    Log::status(closingLine());
 }
 
 bool Autoplay::clickWithPointer(InputState& input, Button& button) {
@@ -211,7 +211,7 @@ void Autoplay::giveUp() {
     const double played = Time::time() - missionStart_;
     tally_.gameSeconds += played;
     tally_.wallSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - missionWallStart_).count();
-    Log::info("autoplay: mission " + std::to_string(tally_.missions) + ", level " + std::to_string(level_) +
+    Log::status("autoplay: mission " + std::to_string(tally_.missions) + ", level " + std::to_string(level_) +
               ": gave up after " + seconds(played) + " s");
     givingUp_ = true;
     phase_ = Phase::Ended;

@@ -90,7 +90,9 @@ std::optional<int> parseOptions(int argc, char** argv, Options& out) {
     cli.add_option("--scene", out.scene, "Scene to start in (Splash, MainMenu, GamePlay)");
     cli.add_option("--script", out.script, "Timed script of input and checks (headless)")->check(CLI::ExistingFile);
     cli.add_option("--pref", prefs, "Stored setting written before the first scene: KEY=int:V|float:V|string:V");
-    cli.add_flag("--verbose", out.verbose, "Print start-up timings");
+    cli.add_flag("--verbose", out.verbose,
+                 "Every log line on the terminal (by default: warnings, errors and status), and start-up timings");
+    cli.add_option("--log", out.logFile, "Write every log line to this file as well");
     std::string size;
     auto* shot = cli.add_option("--screenshot", out.screenshot, "Write a PNG of the frame at --at seconds, then quit");
     cli.add_option("--at", out.screenshotAt, "Seconds of game time the screenshot shows (default 0)")

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -70,6 +72,36 @@ std::filesystem::path findDataRoot() {
     return std::filesystem::path(PD_SOURCE_DIR) / "data";
 }
 
+// --log FILE: every line of the run, written as it is logged, so that a run
+// that is killed keeps what it said.
+class LogFile {
+public:
+    LogFile() = default;
+    ~LogFile() {
+        if (file_) std::fclose(file_);
+    }
+    LogFile(const LogFile&) = delete;
+    LogFile& operator=(const LogFile&) = delete;
+
+    bool open(const std::string& path) {
+        file_ = std::fopen(path.c_str(), "w");
+        if (!file_) {
+            std::fprintf(stderr, "paradrop: cannot write the log file %s (%s)\n", path.c_str(), std::strerror(errno));
+            return false;
+        }
+        std::setvbuf(file_, nullptr, _IOLBF, 0);
+        return true;
+    }
+    void write(std::string_view text) {
+        if (!file_) return;
+        std::fwrite(text.data(), 1, text.size(), file_);
+        std::fputc('\n', file_);
+    }
+
+private:
+    std::FILE* file_ = nullptr;
+};
+
 void applyPrefOverrides(const std::vector<PrefOverride>& prefs) {
     for (const auto& p : prefs) {
         switch (p.type) {
@@ -87,6 +119,26 @@ int run(int argc, char** argv, FrontendFactory makeFrontend) {
     if (auto code = parseOptions(argc, argv, opt)) return *code;
     const auto launchedAt = std::chrono::steady_clock::now();
     const std::filesystem::path dataRoot = findDataRoot();
+
+    // The game logs thousands of lines; a terminal gets warnings, errors and
+    // status unless asked for all of them. Scripts check every line.
+    LogFile logFile;
+    if (!opt.logFile.empty() && !logFile.open(opt.logFile)) return 2;
+    std::vector<std::string> logLines;
+    const bool keepLines = !opt.script.empty();
+    // Undone on every way out of the run: the hook refers to what lives here.
+    struct LogSetup {
+        LogLevel echoBefore = Log::echoLevel();
+        ~LogSetup() {
+            Log::setHook({});
+            Log::setEchoLevel(echoBefore);
+        }
+    } logSetup;
+    Log::setEchoLevel(opt.verbose ? LogLevel::Info : LogLevel::Status);
+    Log::setHook([&](LogLevel, std::string_view text) {
+        if (keepLines) logLines.emplace_back(text);
+        logFile.write(text);
+    });
 
     // A screenshot draws in a hidden window at the fixed frame time, as fast as it can.
     const bool screenshot = !opt.screenshot.empty();
@@ -119,10 +171,6 @@ int run(int argc, char** argv, FrontendFactory makeFrontend) {
     AudioSystem::init(opt.headless);
     setHeadless(opt.headless);
 
-    // Every line of the run, for the script's log checks.
-    std::vector<std::string> logLines;
-    Log::setHook([&](LogLevel, std::string_view text) { logLines.emplace_back(text); });
-
     std::optional<Script> script;
     if (!opt.script.empty()) {
         std::ifstream in(opt.script);
@@ -148,7 +196,7 @@ int run(int argc, char** argv, FrontendFactory makeFrontend) {
     std::unique_ptr<Autoplay> bot;
     if (opt.autoplay) {
         // Printed so that a run that went wrong can be played again.
-        Log::info("autoplay: seed " + std::to_string(seed));
+        Log::status("autoplay: seed " + std::to_string(seed));
         Autoplay::prepareStoredLevel();
         if (!opt.sceneGiven) opt.scene = "GamePlay";
         AutoplaySettings settings;
@@ -168,7 +216,7 @@ int run(int argc, char** argv, FrontendFactory makeFrontend) {
         SceneLibrary library(dataRoot);
         world.setSceneLoader([&](Scene& scene) {
             bool ok = library.load(scene);
-            if (ok) Log::info("Loaded scene " + scene.name());
+            if (ok) Log::status("Loaded scene " + scene.name());
             return ok;
         });
 
@@ -273,7 +321,6 @@ int run(int argc, char** argv, FrontendFactory makeFrontend) {
     prefs.close();
     PlayerPrefs::setStore(nullptr);
     AudioSystem::shutdown();
-    Log::setHook({});
     frontend.reset();
     ::alarm(0);
     return status;

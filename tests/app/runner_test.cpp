@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -121,8 +122,13 @@ TEST(Runner, InterruptOrTerminateQuitsPromptlyAndSavesTheSettings) {
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
+        posix_spawn_file_actions_t quiet;
+        posix_spawn_file_actions_init(&quiet);
+        posix_spawn_file_actions_addopen(&quiet, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
         pid_t pid = 0;
-        ASSERT_EQ(posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ), 0);
+        const int spawned = posix_spawn(&pid, argv[0], &quiet, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&quiet);
+        ASSERT_EQ(spawned, 0);
         // Running frames by now.
         std::this_thread::sleep_for(std::chrono::seconds(2));
         const auto signalled = std::chrono::steady_clock::now();
@@ -140,13 +146,74 @@ TEST(Runner, InterruptOrTerminateQuitsPromptlyAndSavesTheSettings) {
         EXPECT_LT(seconds, 5.0);
         ASSERT_TRUE(WIFEXITED(raw)) << "ended by a signal";
         EXPECT_EQ(WEXITSTATUS(raw), 0);
-        pd::LogCapture quiet;
+        pd::LogCapture captured;
         pd::PrefsStore saved;
         ASSERT_TRUE(saved.open(dir));
         EXPECT_EQ(saved.getInt("probe", 0), 7);
         saved.close();
         std::filesystem::remove_all(dir);
     }
+}
+
+int linesOf(const std::string& text) { return static_cast<int>(std::count(text.begin(), text.end(), '\n')); }
+
+// The game logs a line for nearly everything it does ("Shooting" at every
+// shot); a terminal gets warnings, errors and status by default, --verbose
+// gets everything, and --log FILE keeps everything in a file.
+TEST(Runner, TheTerminalGetsStatusByDefaultAndEveryLineWhenAsked) {
+    const std::string dir = tempDir();
+    const std::string mission = "--headless --seed 3 --scene GamePlay --pref SelectedLevelPrefs=int:2 --seconds 2.5 "
+                                "--data-dir " + dir;
+    const std::string chatter = "Hide Banner and Log Screen Event Call Sent\n";
+    const std::string status = "Loaded scene GamePlay\n";
+
+    auto quiet = runGame(mission);
+    EXPECT_EQ(quiet.status, 0) << quiet.output;
+    EXPECT_NE(quiet.output.find(status), std::string::npos) << quiet.output;
+    EXPECT_EQ(quiet.output.find(chatter), std::string::npos) << quiet.output;
+    EXPECT_LE(linesOf(quiet.output), 3) << quiet.output;
+
+    auto verbose = runGame(mission + " --verbose");
+    EXPECT_NE(verbose.output.find(status), std::string::npos) << verbose.output;
+    EXPECT_NE(verbose.output.find(chatter), std::string::npos) << verbose.output;
+
+    const std::string logFile = dir + "/run.log";
+    auto logged = runGame(mission + " --log " + logFile);
+    EXPECT_EQ(logged.output, quiet.output);
+    std::FILE* f = std::fopen(logFile.c_str(), "r");
+    ASSERT_NE(f, nullptr);
+    std::string file;
+    std::array<char, 4096> buf{};
+    while (std::size_t n = std::fread(buf.data(), 1, buf.size(), f)) file.append(buf.data(), n);
+    std::fclose(f);
+    EXPECT_NE(file.find(status), std::string::npos) << file;
+    EXPECT_NE(file.find(chatter), std::string::npos) << file;
+    EXPECT_GT(linesOf(file), linesOf(quiet.output));
+
+    auto unwritable = runGame(mission + " --log " + dir + "/no/such/dir/run.log");
+    EXPECT_EQ(unwritable.status, 2);
+    EXPECT_EQ(linesOf(unwritable.output), 1) << unwritable.output;
+    std::filesystem::remove_all(dir);
+}
+
+// However many parts of the game need the data directory, a player whose
+// directory cannot be made reads about it once.
+TEST(Runner, AnUnusableDataDirectoryIsToldOnce) {
+    const std::string dir = tempDir();
+    std::FILE* f = std::fopen((dir + "/file").c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+    const std::string dataDir = dir + "/file/paradrop";
+    auto r = runGame("--headless --frames 3 --data-dir " + dataDir);
+    EXPECT_EQ(r.status, 0) << r.output;
+    const std::string line =
+        "data directory: could not create " + dataDir + " (Not a directory); nothing is saved in this run\n";
+    const auto at = r.output.find(line);
+    EXPECT_NE(at, std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("data directory", at + 1), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("prefs:"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("analytics:"), std::string::npos) << r.output;
+    std::filesystem::remove_all(dir);
 }
 
 TEST(Runner, HelpListsTheFlags) {

@@ -363,10 +363,9 @@ TEST(PrefsStore, AnUnusableDataDirectoryLeavesTheStoreInMemory) {
     PrefsStore store;
     EXPECT_FALSE(store.open(dataDir));
     EXPECT_FALSE(store.isPersistent());
-    EXPECT_EQ(log.lines().size(), 2u);
-    EXPECT_TRUE(log.contains("data directory: could not create " + dataDir.string() + " (Not a directory)"));
-    EXPECT_TRUE(log.contains("prefs: no usable data directory at " + dataDir.string() +
-                             "; keeping settings in memory only"));
+    EXPECT_EQ(log.lines().size(), 1u);
+    EXPECT_TRUE(log.contains("data directory: could not create " + dataDir.string() +
+                             " (Not a directory); nothing is saved in this run"));
 
     store.setInt("coins", 4);
     store.commit();
