@@ -3,65 +3,16 @@
 #include <AL/al.h>
 #include <AL/alc.h>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <limits>
 #include <map>
-#include <string>
 
+#include "platform/core/library_chatter.h"
 #include "platform/core/log.h"
 
 namespace pd {
 namespace {
-
-// The sound libraries print their complaints straight to standard error (a
-// machine without a sound card gets a dozen ALSA lines). While the device
-// opens they go to a file instead, and from there into the log as plain
-// information, which the terminal shows only when asked.
-class LibraryChatter {
-public:
-    LibraryChatter() {
-        std::fflush(stderr);
-        file_ = std::tmpfile();
-        if (!file_) return;
-        saved_ = ::dup(STDERR_FILENO);
-        if (saved_ < 0 || ::dup2(::fileno(file_), STDERR_FILENO) < 0) restore();
-    }
-    ~LibraryChatter() {
-        restore();
-        if (file_) std::fclose(file_);
-    }
-    LibraryChatter(const LibraryChatter&) = delete;
-    LibraryChatter& operator=(const LibraryChatter&) = delete;
-
-    // Puts standard error back and logs what was said meanwhile.
-    void toLog() {
-        restore();
-        if (!file_) return;
-        std::rewind(file_);
-        char line[512];
-        while (std::fgets(line, sizeof line, file_)) {
-            std::string text(line);
-            while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-            if (!text.empty()) Log::info("audio: " + text);
-        }
-    }
-
-private:
-    void restore() {
-        if (saved_ < 0) return;
-        std::fflush(stderr);
-        ::dup2(saved_, STDERR_FILENO);
-        ::close(saved_);
-        saved_ = -1;
-    }
-
-    std::FILE* file_ = nullptr;
-    int saved_ = -1;
-};
 
 // OpenAL is right-handed with -Z ahead; the game is left-handed with +Z ahead.
 void toAl(Vector3 v, ALfloat out[3]) {
@@ -236,7 +187,8 @@ private:
 }  // namespace
 
 std::unique_ptr<AudioBackend> openOpenAlBackend(std::string& error) {
-    LibraryChatter chatter;
+    // A machine without a sound card gets a dozen ALSA lines.
+    LibraryChatter chatter("audio");
     ALCdevice* device = alcOpenDevice(nullptr);
     ALCcontext* context = device ? alcCreateContext(device, nullptr) : nullptr;
     chatter.toLog();

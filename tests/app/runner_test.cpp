@@ -216,6 +216,20 @@ TEST(Runner, AnUnusableDataDirectoryIsToldOnce) {
     std::filesystem::remove_all(dir);
 }
 
+// A DISPLAY whose X server is gone must not leave the game running in a
+// window nobody sees (SDL's offscreen fallback): one line, then headless.
+TEST(Runner, AStaleDisplayFallsBackToHeadlessInOneLine) {
+    const std::string dir = tempDir();
+    // SDL's failed start leaves libdbus allocations behind: not ours to report.
+    auto r = runGame("--frames 3 --data-dir " + dir,
+                     "env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=:63999 ASAN_OPTIONS=detect_leaks=0");
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(r.output.rfind("paradrop: no display (x11 at :63999: ", 0), 0u) << r.output;
+    EXPECT_NE(r.output.find("); running headless\nLoaded scene Splash\n"), std::string::npos) << r.output;
+    EXPECT_EQ(linesOf(r.output), 3) << r.output;
+    std::filesystem::remove_all(dir);
+}
+
 TEST(Runner, HelpListsTheFlags) {
     auto r = runGame("--help");
     EXPECT_EQ(r.status, 0);
