@@ -89,7 +89,9 @@ std::optional<int> parseOptions(int argc, char** argv, Options& out) {
     f->excludes(s);
     cli.add_option("--scene", out.scene, "Scene to start in (Splash, MainMenu, GamePlay)");
     cli.add_option("--script", out.script, "Timed script of input and checks (headless)")->check(CLI::ExistingFile);
-    cli.add_option("--pref", prefs, "Stored setting written before the first scene: KEY=int:V|float:V|string:V");
+    cli.add_option("--pref", prefs,
+                   "Stored setting written before the first scene, and saved like any other: "
+                   "KEY=int:V|float:V|string:V");
     cli.add_flag("--verbose", out.verbose,
                  "Every log line on the terminal (by default: warnings, errors and status), and start-up timings");
     cli.add_option("--log", out.logFile, "Write every log line to this file as well");
