@@ -313,6 +313,11 @@ HumanoidPose Animator::samplePose() const {
 }
 
 Transform* Animator::getBoneTransform(HumanBone bone) {
+    // Another model's avatar may name the same bones under another root.
+    if (avatar.root != cachedRoot_) {
+        bones_.fill({});
+        cachedRoot_ = avatar.root;
+    }
     auto& cached = bones_[static_cast<std::size_t>(bone)];
     const std::string name = avatar.transformName(bone);
     if (GameObject* g = cached.get(); g && g->name() == name && g->transform().isChildOf(transform()))
@@ -322,7 +327,7 @@ Transform* Animator::getBoneTransform(HumanBone bone) {
     return found;
 }
 
-// Cached bones are checked against the avatar's names on use, so none go stale here.
+// Cached bones are checked against the avatar's names and root on use, so none go stale here.
 void Animator::copyAvatarFrom(const Animator& other) { avatar = other.avatar; }
 
 void Animator::describe(TypeBuilder<Animator>& t) {

@@ -123,6 +123,7 @@ private:
     float fadeDuration_ = 0.0f;
     float fadeElapsed_ = 0.0f;
     std::array<Ref<GameObject>, humanBoneCount> bones_{};
+    std::string cachedRoot_;  // the avatar root the cached bones were found under
     // The hips object posed last and where the model had put it.
     Ref<GameObject> hipsHomeOf_;
     Vector3 hipsHome_{};

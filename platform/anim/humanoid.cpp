@@ -66,7 +66,9 @@ std::string Avatar::transformName(HumanBone bone) const {
     return std::string(humanBoneName(bone));
 }
 
-void Avatar::describe(TypeBuilder<Avatar>& t) { t.field("name", &Avatar::name).field("bones", &Avatar::bones); }
+void Avatar::describe(TypeBuilder<Avatar>& t) {
+    t.field("name", &Avatar::name).field("root", &Avatar::root).field("bones", &Avatar::bones);
+}
 
 HumanoidPose HumanoidPose::rest() {
     HumanoidPose p;
@@ -84,7 +86,8 @@ HumanoidPose HumanoidPose::blend(const HumanoidPose& a, const HumanoidPose& b, f
 }
 
 Transform* findBone(Transform& root, const Avatar& avatar, HumanBone bone) {
-    return findByName(root, avatar.transformName(bone));
+    Transform* model = avatar.root.empty() ? &root : findByName(root, avatar.root);
+    return model ? findByName(*model, avatar.transformName(bone)) : nullptr;
 }
 
 void createHumanoidRig(GameObject& root, const Avatar& avatar) {

@@ -64,9 +64,13 @@ struct AvatarBone {
 };
 
 // Which transform under a character plays which bone. Models built with the
-// standard names need no entries.
+// standard names need no entries. `root` names the model the bones belong
+// to (the object itself or one below it), so one animator can drive one of
+// several models under it by taking that model's avatar; empty looks under
+// the whole object.
 struct Avatar {
     std::string name = "Humanoid";
+    std::string root;
     std::vector<AvatarBone> bones;
 
     // The listed name, or the standard one.

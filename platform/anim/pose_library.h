@@ -1,6 +1,7 @@
 #pragma once
 // Procedural poses for the standard clips of a soldier (idle, walk, run,
-// shoot, throw, hit, death), so a character of named bones can be drawn
+// shoot, throw, hit, death) and of a sky diver (freefall, track, canopy,
+// canopy_left, canopy_right), so a character of named bones can be drawn
 // moving without any animation files. A few keyframes per clip, sampled
 // linearly.
 

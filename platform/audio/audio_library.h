@@ -5,7 +5,8 @@
 // Making them is deterministic: the same samples on every run.
 //
 // One-shots: shot, sniper_shot, grenade_blast, knife, click, level_complete,
-// level_fail, radio_1, radio_2, radio_3 (short voice-like radio chirps).
+// level_fail, radio_1, radio_2, radio_3 (short voice-like radio chirps),
+// parachute_open, landing_rustle.
 // Loops (seamless): menu_music (stereo), mission_music, aircraft_drone, wind,
 // engine.
 

@@ -384,6 +384,42 @@ std::shared_ptr<const AudioClip> engine(int rate) {
     return AudioClip::create("engine", 1, rate, tr.pcm());
 }
 
+// A canopy coming out of its bag: fabric flapping faster and louder as the
+// air takes it, then the deep whump of the canopy filling.
+std::shared_ptr<const AudioClip> parachuteOpen(int rate) {
+    const double length = 1.3;
+    Track tr(rate, length, false, false);
+    Noise rng(20);
+    double phase = 0.0;
+    float low = 0.0f;
+    for (std::size_t i = 0; i < tr.frame(0.55); ++i) {
+        const double t = static_cast<double>(i) / rate;
+        phase += (9.0 + 30.0 * t) / rate;
+        const float flap = static_cast<float>(std::pow(0.5 + 0.5 * std::sin(kTau * phase), 3.0));
+        low += 0.25f * (rng.next() - low);
+        tr.add(i, static_cast<float>(0.25 + 0.9 * t) * flap * low);
+    }
+    sweep(tr, 0.5, 0.7, 95.0, 38.0, 1.0f, 5.0);
+    noise(tr, rng, 0.5, 0.8, 0.55f, {5.0, 0.06f, false, 0.01});
+    return AudioClip::create("parachute_open", 1, rate, tr.pcm());
+}
+
+// Boots on the ground and the canopy settling on top: a soft thud and a
+// rustle of cloth that dies away.
+std::shared_ptr<const AudioClip> landingRustle(int rate) {
+    const double length = 1.1;
+    Track tr(rate, length, false, false);
+    Noise rng(21);
+    sweep(tr, 0.0, 0.35, 90.0, 40.0, 0.9f, 10.0);
+    noise(tr, rng, 0.0, 0.08, 0.5f, {40.0, 0.2f});
+    for (int i = 0; i < 14; ++i) {
+        const float at = rng.range(0.08f, 0.9f);
+        noise(tr, rng, at, 0.09, 0.35f * (1.0f - at), {25.0, 0.35f, true, 0.01});
+    }
+    noise(tr, rng, 0.1, 1.0, 0.2f, {3.5, 0.12f, false, 0.05});
+    return AudioClip::create("landing_rustle", 1, rate, tr.pcm());
+}
+
 // Garbled speech over a radio: a buzz shaped by two formants per syllable,
 // band-limited, with squelch at both ends.
 std::shared_ptr<const AudioClip> radio(int rate, int n) {
@@ -424,6 +460,37 @@ std::shared_ptr<const AudioClip> radio(int rate, int n) {
     return AudioClip::create("radio_" + std::to_string(n), 1, rate, tr.pcm());
 }
 
+// The reward chest's lid: a wooden creak under a rising whoosh, then a sparkle.
+std::shared_ptr<const AudioClip> chestSwoosh(int rate) {
+    const double length = 1.1;
+    Track tr(rate, length, false, false);
+    Noise rng(16);
+    BandPass band;
+    for (std::size_t i = 0; i < tr.frames(); ++i) {
+        const double t = static_cast<double>(i) / rate;
+        if (i % 32 == 0) band.tune(300.0 * std::pow(8.0, std::min(t / 0.6, 1.0)), 1.5, rate);
+        const float s = static_cast<float>(std::sin(kTau * 0.5 * std::min(t / 0.8, 1.0)));
+        tr.add(i, 0.8f * s * s * band.run(rng.next()));
+    }
+    sweep(tr, 0.0, 0.35, 140.0, 90.0, 0.35f, 5.0);
+    for (int k = 0; k < 4; ++k)
+        tone(tr, 0.45 + 0.09 * k, 0.5, midi(84 + 3 * k), 0.18f, Wave::Sine, {0.002, 7.0, 0.05});
+    return AudioClip::create("chest_swoosh", 1, rate, tr.pcm());
+}
+
+// A rifle made ready: the magazine seated, the slide pulled back and let go.
+std::shared_ptr<const AudioClip> weaponReload(int rate) {
+    Track tr(rate, 0.8, false, false);
+    Noise rng(17);
+    noise(tr, rng, 0.02, 0.05, 0.8f, {60.0, 0.5f});
+    tone(tr, 0.02, 0.06, 950.0, 0.4f, Wave::Triangle, {0.001, 60.0, 0.01});
+    noise(tr, rng, 0.32, 0.12, 0.5f, {18.0, 0.35f, true});
+    noise(tr, rng, 0.56, 0.04, 1.0f, {90.0, 0.8f});
+    tone(tr, 0.56, 0.08, 1400.0, 0.45f, Wave::Triangle, {0.0005, 50.0, 0.01});
+    sweep(tr, 0.56, 0.1, 220.0, 120.0, 0.4f, 30.0);
+    return AudioClip::create("weapon_reload", 1, rate, tr.pcm());
+}
+
 }  // namespace
 
 const std::vector<Recipe>& recipes() {
@@ -432,6 +499,8 @@ const std::vector<Recipe>& recipes() {
         {"click", false},          {"level_complete", false}, {"level_fail", false},    {"menu_music", true},
         {"mission_music", true},   {"aircraft_drone", true},  {"wind", true},           {"engine", true},
         {"radio_1", false},        {"radio_2", false},        {"radio_3", false},
+        {"parachute_open", false}, {"landing_rustle", false},
+        {"chest_swoosh", false},   {"weapon_reload", false},
     };
     return all;
 }
@@ -452,6 +521,10 @@ std::shared_ptr<const AudioClip> make(const std::string& name, int rate) {
     if (name == "radio_1") return radio(rate, 1);
     if (name == "radio_2") return radio(rate, 2);
     if (name == "radio_3") return radio(rate, 3);
+    if (name == "parachute_open") return parachuteOpen(rate);
+    if (name == "landing_rustle") return landingRustle(rate);
+    if (name == "chest_swoosh") return chestSwoosh(rate);
+    if (name == "weapon_reload") return weaponReload(rate);
     return nullptr;
 }
 

@@ -315,6 +315,27 @@ struct Codec<R, std::enable_if_t<reflect_detail::HasDescribe<R>::value && !std::
     static Json write(const R& v, WriteContext& w);
 };
 
+// A plain record shared by reference: run-time code may hold the same record
+// in several places (a list of states and the one in force), and an edit of
+// it shows in all of them. Each record read from a file is a new one; null is
+// no record.
+template <class R>
+struct Codec<std::shared_ptr<R>,
+             std::enable_if_t<reflect_detail::HasDescribe<R>::value && !std::is_base_of_v<Component, R>>> {
+    static std::string label() { return Codec<R>::label() + " or null"; }
+    static bool read(std::shared_ptr<R>& v, const Json& j, ReadContext& ctx) {
+        if (j.is_null()) {
+            v.reset();
+            return true;
+        }
+        auto fresh = std::make_shared<R>();
+        if (!Codec<R>::read(*fresh, j, ctx)) return false;
+        v = std::move(fresh);
+        return true;
+    }
+    static Json write(const std::shared_ptr<R>& v, WriteContext& w) { return v ? Codec<R>::write(*v, w) : Json(); }
+};
+
 // Reads the fields named in `j` into `owner` through `info`; unknown names are errors.
 bool readFields(const TypeInfo& info, void* owner, const Json& j, ReadContext& ctx);
 Json writeFields(const TypeInfo& info, const void* owner, WriteContext& w);

@@ -48,6 +48,11 @@ Vector2 Input::pointerPosition() {
     return s ? s->pointerPosition() : Vector2{};
 }
 
+InputDevice Input::lastDevice() {
+    const InputState* s = InputState::current();
+    return s ? s->lastDevice() : InputDevice::None;
+}
+
 bool Input::pointerHeld() {
     const InputState* s = InputState::current();
     return s && s->pointerHeld();

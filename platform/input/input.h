@@ -23,6 +23,10 @@ namespace pd {
 
 class World;
 
+// The kind of device the player used last. The on-screen controls show for
+// touch and step aside for a keyboard, a mouse or a game controller.
+enum class InputDevice { None, KeyboardMouse, Controller, Touch };
+
 // The game-facing reads. Names nobody has written yet read 0 / false.
 class Input {
 public:
@@ -39,6 +43,8 @@ public:
     // Screen pixels, origin bottom-left, y up.
     static Vector2 pointerPosition();
     static bool pointerHeld();
+    // None until a device has been used (and when there is no input at all).
+    static InputDevice lastDevice();
 };
 
 class InputState {
@@ -71,6 +77,9 @@ public:
     void pointerDown(Vector2 screenPoint);
     void pointerUp(Vector2 screenPoint);
     void pointerMove(Vector2 screenPoint);
+    // The devices say what the player just used (the script driver does not:
+    // what it feeds is no device of the player's).
+    void noteDevice(InputDevice device) { lastDevice_ = device; }
 
     // Starts a frame: last frame's went-down / went-up flags end, one queued
     // change per button takes effect (a press and a release queued together
@@ -87,6 +96,7 @@ public:
     bool backKeyDown() const { return backDown_; }
     Vector2 pointerPosition() const { return pointer_; }
     bool pointerHeld() const { return pointerHeld_; }
+    InputDevice lastDevice() const { return lastDevice_; }
 
 private:
     struct Axis {
@@ -107,6 +117,7 @@ private:
     bool backDown_ = false;
     Vector2 pointer_{};
     bool pointerHeld_ = false;
+    InputDevice lastDevice_ = InputDevice::None;
     // Shared with the world hook, which stops calling once this is cleared.
     std::shared_ptr<InputState*> hookTarget_;
     InputState* previous_ = nullptr;

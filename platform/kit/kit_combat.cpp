@@ -26,6 +26,19 @@ bool KitCombat::hitEnemy(GameObject& hitObject, int hookAmount, float damage, Tr
     return true;
 }
 
+HitResult KitCombat::strikeEnemy(GameObject& hitObject, int hookAmount, float damage, Transform* attacker) {
+    // The game's enemy, if the object is one, decides; the down check is the game's too.
+    const bool gameEnemyDown = KitHooks::enemyDown && KitHooks::enemyDown(hitObject);
+    if (KitHooks::enemyHit && KitHooks::enemyHit(hitObject, hookAmount)) {
+        if (gameEnemyDown) return HitResult::None;
+        return KitHooks::enemyDown && KitHooks::enemyDown(hitObject) ? HitResult::Kill : HitResult::Hit;
+    }
+    Damageable* target = findDamageable(hitObject);
+    if (!target || target->isDead()) return HitResult::None;
+    target->takeDamage(damage, attacker);
+    return target->isDead() ? HitResult::Kill : HitResult::Hit;
+}
+
 GameObject& KitCombat::ownerOf(const Collider& collider) {
     GameObject& object = collider.gameObject();
     if (auto* player = object.getComponentInParent<FpsPlayer>()) return player->gameObject();

@@ -9,6 +9,10 @@ class Damageable;
 class GameObject;
 class Transform;
 
+// What a hit did to an enemy: nothing (it was down already, or no enemy took
+// it), a wound, or the end of it.
+enum class HitResult { None, Hit, Kill };
+
 struct KitCombat {
     // Game enemies and the kit's NPC soldiers.
     static constexpr int EnemyLayer = 13;
@@ -29,6 +33,9 @@ struct KitCombat {
     // a Damageable on the object or above it takes `damage`. True when
     // something took the hit.
     static bool hitEnemy(GameObject& hitObject, int hookAmount, float damage, Transform* attacker);
+    // The same, telling a wound from a kill. A body that was down before the
+    // hit counts as nothing, so hit markers show only for the living.
+    static HitResult strikeEnemy(GameObject& hitObject, int hookAmount, float damage, Transform* attacker);
 
     // The one thing a collider is part of, so several colliders of one
     // soldier count once: the player body, the object carrying a

@@ -13,6 +13,9 @@ struct KitHooks {
     // A shot, knife or kit grenade hit a collider on layer 13. The game answers
     // true when the object carries one of its enemies and it took the damage.
     static inline std::function<bool(GameObject& hitObject, int amount)> enemyHit;
+    // Whether the game enemy that `hitObject` belongs to is down (dead or
+    // dying); false when it is no enemy of the game's. The hit markers ask it.
+    static inline std::function<bool(GameObject& hitObject)> enemyDown;
     // The player body died (once per death).
     static inline std::function<void()> playerDied;
     // The start yaw of the mouse look, in degrees.
@@ -24,6 +27,7 @@ struct KitHooks {
 
     static void reset() {
         enemyHit = nullptr;
+        enemyDown = nullptr;
         playerDied = nullptr;
         startYaw = nullptr;
         healthFactor = nullptr;

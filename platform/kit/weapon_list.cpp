@@ -206,15 +206,37 @@ float WeaponList::spreadNow(const WeaponSlot& s) const {
     return Mathf::Max(spread, 0.0f);
 }
 
+float WeaponList::reloadProgress() const {
+    const WeaponSlot* s = current();
+    if (!reloading() || !s || !(s->reloadTime > 0.0f)) return 0.0f;
+    return Mathf::Clamp01(1.0f - reloadLeft_ / s->reloadTime);
+}
+
+void WeaponList::countAttack(bool melee) {
+    ++attacks_;
+    lastMelee_ = melee;
+}
+
+void WeaponList::countHit(HitResult result) {
+    if (result == HitResult::None) return;
+    ++hits_;
+    if (result == HitResult::Kill) ++kills_;
+}
+
 bool WeaponList::fire() {
     WeaponSlot* s = current();
     if (!s || switchLeft_ > 0.0f || reloading()) return false;
     bool done = false;
+    attackResult_ = HitResult::None;
     switch (s->kind) {
         case WeaponKind::Gun: done = shoot(*s); break;
         case WeaponKind::Melee: done = stab(*s); break;
         case WeaponKind::Grenade: done = throwGrenade(*s); break;
         case WeaponKind::Empty: break;
+    }
+    if (done) {
+        countAttack(s->kind == WeaponKind::Melee);
+        countHit(attackResult_);
     }
     if (done && s->fireRate > 0.0f) cooldown_ += 1.0f / s->fireRate;
     return done;
@@ -251,7 +273,7 @@ void WeaponList::shootPellet(WeaponSlot& s, Vector3 origin, Quaternion aim, Vect
         GameObject& struck = hit.collider->gameObject();
         const bool enemy = struck.layer() == KitCombat::EnemyLayer;
         if (enemy) {
-            KitCombat::hitEnemy(struck, enemyHitAmount, s.damage, p ? &p->transform() : &transform());
+            note(KitCombat::strikeEnemy(struck, enemyHitAmount, s.damage, p ? &p->transform() : &transform()));
         } else if (Rigidbody* body = hit.rigidbody; body && !body->isKinematic()) {
             body->addForceAtPosition(direction * s.impactForce, hit.point, ForceMode::Impulse);
         }
@@ -280,7 +302,7 @@ bool WeaponList::stab(WeaponSlot& s) {
         FpsPlayer* p = player.get();
         GameObject& struck = hit.collider->gameObject();
         const bool enemy = struck.layer() == KitCombat::EnemyLayer;
-        if (enemy) KitCombat::hitEnemy(struck, enemyHitAmount, s.damage, p ? &p->transform() : &transform());
+        if (enemy) note(KitCombat::strikeEnemy(struck, enemyHitAmount, s.damage, p ? &p->transform() : &transform()));
         if (WeaponEffects* effects = p ? p->weaponEffects.get() : nullptr)
             effects->impact(hit.point, hit.normal, enemy);
     }
@@ -406,7 +428,10 @@ void WeaponList::update() {
         for (int i = 0; i < slotCount(); ++i) {
             WeaponSlot* knife = slots[static_cast<std::size_t>(i)].get();
             if (knife && knife->haveWeapon && knife->kind == WeaponKind::Melee) {
+                attackResult_ = HitResult::None;
                 stab(*knife);
+                countAttack(true);
+                countHit(attackResult_);
                 if (knife->fireRate > 0.0f) cooldown_ += 1.0f / knife->fireRate;
                 break;
             }

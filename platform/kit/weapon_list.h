@@ -16,6 +16,7 @@
 #include "platform/core/math.h"
 #include "platform/core/object.h"
 #include "platform/core/reflect.h"
+#include "platform/kit/kit_combat.h"
 
 namespace pd {
 
@@ -57,6 +58,17 @@ public:
     // ammunition in reserve.
     void reload();
     bool reloading() const { return reloadLeft_ > 0.0f; }
+    // How far the reload has come, 0 (just started, or none) to 1.
+    float reloadProgress() const;
+    // How much of the switch to the drawn weapon is still to come: 1 just drawn, 0 ready.
+    float switchRemaining() const { return switchTime > 0.0f ? Mathf::Clamp01(switchLeft_ / switchTime) : 0.0f; }
+    // Shots, stabs and throws so far (the weapon's motion and the hit markers follow them).
+    int attackCount() const { return attacks_; }
+    // The last attack was a stab, with the knife drawn or a quick stab with another weapon out.
+    bool lastAttackWasMelee() const { return lastMelee_; }
+    // Attacks of the player's that hit an enemy, and those that brought one down.
+    int hitCount() const { return hits_; }
+    int killCount() const { return kills_; }
     // Drawn and not switching, reloading or cooling down.
     bool ready() const;
     bool zoomed() const { return zoomed_; }
@@ -92,7 +104,19 @@ private:
     Transform* aimTransform() const;
     int shotMask() const;
 
+    void countAttack(bool melee);
+    void countHit(HitResult result);
+    void note(HitResult pellet) {
+        if (static_cast<int>(pellet) > static_cast<int>(attackResult_)) attackResult_ = pellet;
+    }
+
     int current_ = -1;
+    int attacks_ = 0;
+    bool lastMelee_ = false;
+    int hits_ = 0;
+    int kills_ = 0;
+    // What this attack has done so far: a pellet that kills outranks one that only hits.
+    HitResult attackResult_ = HitResult::None;
     int holstered_ = -1;  // the weapon to take back out after holstering
     float switchLeft_ = 0.0f;
     float reloadLeft_ = 0.0f;

@@ -45,7 +45,9 @@ void Camera::describe(TypeBuilder<Camera>& t) {
         .field("farClipPlane", &Camera::farClipPlane)
         .field("clearColor", &Camera::clearColor)
         .field("depth", &Camera::depth)
-        .field("clearFlags", &Camera::clearFlags);
+        .field("clearFlags", &Camera::clearFlags)
+        .field("useQualityDrawDistance", &Camera::useQualityDrawDistance)
+        .field("cullingMask", &Camera::cullingMask);
 }
 
 PD_COMPONENT(Camera)

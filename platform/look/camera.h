@@ -31,6 +31,15 @@ public:
     Color clearColor{0.19f, 0.30f, 0.47f, 1.0f};
     float depth = 0.0f;  // higher draws later, on top
     CameraClearFlags clearFlags = CameraClearFlags::Skybox;
+    // The quality level's draw distance caps farClipPlane (and the fog ends
+    // there). Off for views that must reach far with little in them, such as
+    // the ground seen from an aircraft's height.
+    bool useQualityDrawDistance = true;
+    // The layers (bit per layer) whose meshes and particles this camera draws:
+    // a weapon camera draws only the first-person layer, the main camera the rest.
+    int cullingMask = -1;
+
+    bool draws(int layer) const { return layer >= 0 && layer < 32 && (static_cast<unsigned>(cullingMask) >> layer) & 1u; }
 
     // The first enabled camera (in the order they were enabled) on an active
     // object tagged "MainCamera"; nullptr when there is none.

@@ -32,7 +32,13 @@ public:
     // The name of a mesh made by code (terrain, aircraft), when primitive is Generated.
     std::string generatedMesh;
     Material material;
+    // When set, the renderer draws with the shared material of that name
+    // instead (see shared_material.h); `material` is its look until it exists.
+    std::string sharedMaterial;
     bool castShadows = true;
+
+    // The material this renderer draws with now.
+    const Material& look() const;
 
     static void describe(TypeBuilder<MeshRenderer>& t);
 };

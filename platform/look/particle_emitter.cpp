@@ -19,11 +19,22 @@ Vector3 ParticleEmitter::direction() const {
     return transform().rotation() * Vector3(r * Mathf::Cos(around), r * Mathf::Sin(around), z);
 }
 
-void ParticleEmitter::emit(int count) {
+Vector3 ParticleEmitter::birthPlace() const {
     const Vector3 origin = transform().position();
+    if (shapeSize == Vector3::zero()) return origin;
+    const Vector3 local{Random::range(-0.5f, 0.5f) * shapeSize.x, Random::range(-0.5f, 0.5f) * shapeSize.y,
+                        Random::range(-0.5f, 0.5f) * shapeSize.z};
+    return origin + transform().rotation() * local;
+}
+
+void ParticleEmitter::emit(int count) {
     const float v = std::isfinite(speed) ? speed : 0.0f;
     for (int i = 0; i < count && static_cast<int>(particles_.size()) < maxParticles; ++i)
-        particles_.push_back({origin, direction() * v, 0.0f});
+        particles_.push_back({birthPlace(), direction() * v, 0.0f});
+}
+
+void ParticleEmitter::onEnable() {
+    if (prewarm && particles_.empty()) emit(maxParticles);
 }
 
 void ParticleEmitter::update() {
@@ -58,6 +69,8 @@ void ParticleEmitter::describe(TypeBuilder<ParticleEmitter>& t) {
         .field("gravity", &ParticleEmitter::gravity)
         .field("maxParticles", &ParticleEmitter::maxParticles)
         .field("playing", &ParticleEmitter::playing)
+        .field("shapeSize", &ParticleEmitter::shapeSize)
+        .field("prewarm", &ParticleEmitter::prewarm)
         .op("Play", &ParticleEmitter::play)
         .op("Stop", &ParticleEmitter::stop)
         .op("Emit", &ParticleEmitter::emit);

@@ -1,7 +1,8 @@
 #pragma once
-// A simple CPU particle system (muzzle smoke, blood, dust, sparks): particles
-// are born at the object's position, fly out in a cone around its forward,
-// fall (or rise) with `gravity` and die at `lifetime`. The list is kept up to
+// A simple CPU particle system (muzzle smoke, blood, dust, sparks, a layer of
+// cloud): particles are born at the object's position (or anywhere in a box
+// around it), fly out in a cone around its forward, fall (or rise) with
+// `gravity` and die at `lifetime`. The list is kept up to
 // date every frame by game time for the renderer to draw. Directions come
 // from pd::Random, so a run repeats with its seed.
 
@@ -32,6 +33,12 @@ public:
     float gravity = 0.0f;
     int maxParticles = 500;
     bool playing = true;
+    // Side lengths of a box around the object, in its own axes, anywhere in
+    // which a particle may be born; zero is the object's position itself.
+    Vector3 shapeSize{};
+    // Starts full: maxParticles are born when the emitter is enabled with
+    // none alive (a cloud bank that is there before anyone looks).
+    bool prewarm = false;
 
     void play() { playing = true; }
     // No more are born; the living ones live out their time.
@@ -40,12 +47,14 @@ public:
     void emit(int count);
     const std::vector<Particle>& particles() const { return particles_; }
 
+    void onEnable() override;
     void update() override;
 
     static void describe(TypeBuilder<ParticleEmitter>& t);
 
 private:
     Vector3 direction() const;
+    Vector3 birthPlace() const;
 
     std::vector<Particle> particles_;
     float owed_ = 0.0f;  // fraction of a particle carried to the next frame

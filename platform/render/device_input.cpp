@@ -66,6 +66,10 @@ bool DeviceInput::loadBindings(const std::filesystem::path& file) {
             keyButtons_.clear();
             for (auto it = b->begin(); it != b->end(); ++it) keyButtons_[keyOf(it.key())] = it->get<std::string>();
         }
+        if (auto b = j.find("shiftButtons"); b != j.end()) {
+            shiftKeyButtons_.clear();
+            for (auto it = b->begin(); it != b->end(); ++it) shiftKeyButtons_[keyOf(it.key())] = it->get<std::string>();
+        }
         if (auto b = j.find("backKeys"); b != j.end()) {
             backKeys_.clear();
             for (const auto& k : *b) backKeys_.push_back(keyOf(k.get<std::string>()));
@@ -84,11 +88,21 @@ bool DeviceInput::loadBindings(const std::filesystem::path& file) {
             padRightY_ = c->value("rightY", "");
             padRightTrigger_ = c->value("rightTrigger", "");
             padLeftTrigger_ = c->value("leftTrigger", "");
+            padMenuX_ = c->value("menuX", "");
+            padMenuY_ = c->value("menuY", "");
             deadZone_ = Mathf::Clamp(c->value("deadZone", deadZone_), 0.0f, 0.9f);
             if (auto b = c->find("buttons"); b != c->end())
                 for (auto it = b->begin(); it != b->end(); ++it) {
                     auto button = SDL_GameControllerGetButtonFromString(it.key().c_str());
-                    if (button != SDL_CONTROLLER_BUTTON_INVALID) padButtons_[button] = it->get<std::string>();
+                    if (button == SDL_CONTROLLER_BUTTON_INVALID) continue;
+                    // One name, or several ("a" jumps and presses the focused button).
+                    std::vector<std::string>& names = padButtons_[button];
+                    names.clear();
+                    if (it->is_array()) {
+                        for (const auto& n : *it) names.push_back(n.get<std::string>());
+                    } else {
+                        names.push_back(it->get<std::string>());
+                    }
                 }
             if (auto b = c->find("backButtons"); b != c->end())
                 for (const auto& name : *b) {
@@ -123,6 +137,7 @@ void DeviceInput::releaseAll() {
         count = 0;
     }
     keysHeld_.clear();
+    shiftedDown_.clear();
 }
 
 bool DeviceInput::rumble(float strength, int milliseconds) {
@@ -162,17 +177,29 @@ void DeviceInput::handle(const SDL_Event& e, int winW, int winH, int pixW, int p
         case SDL_KEYDOWN:
         case SDL_KEYUP: {
             if (e.key.repeat) break;
+            if (in) in->noteDevice(InputDevice::KeyboardMouse);
             const bool down = e.type == SDL_KEYDOWN;
             const SDL_Keycode k = e.key.keysym.sym;
             keysHeld_[k] = down;
             if (down && in)
                 for (SDL_Keycode b : backKeys_)
                     if (b == k) in->pressBackKey();
-            if (auto it = keyButtons_.find(k); it != keyButtons_.end()) down ? press(it->second) : release(it->second);
+            const bool shifted = keysHeld_[SDLK_LSHIFT] || keysHeld_[SDLK_RSHIFT];
+            auto shiftIt = shiftKeyButtons_.find(k);
+            if (down && shifted && shiftIt != shiftKeyButtons_.end()) {
+                press(shiftIt->second);
+                shiftedDown_[k] = shiftIt->second;
+            } else if (auto sd = shiftedDown_.find(k); !down && sd != shiftedDown_.end()) {
+                release(sd->second);
+                shiftedDown_.erase(sd);
+            } else if (auto it = keyButtons_.find(k); it != keyButtons_.end()) {
+                down ? press(it->second) : release(it->second);
+            }
             break;
         }
         case SDL_MOUSEMOTION:
             if (e.motion.which == SDL_TOUCH_MOUSEID) break;
+            if (in && (e.motion.xrel != 0 || e.motion.yrel != 0)) in->noteDevice(InputDevice::KeyboardMouse);
             mouseDx_ += static_cast<float>(e.motion.xrel);
             mouseDy_ += static_cast<float>(e.motion.yrel);
             if (in && !locked)
@@ -182,6 +209,7 @@ void DeviceInput::handle(const SDL_Event& e, int winW, int winH, int pixW, int p
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: {
             if (e.button.which == SDL_TOUCH_MOUSEID) break;
+            if (in) in->noteDevice(InputDevice::KeyboardMouse);
             const bool down = e.type == SDL_MOUSEBUTTONDOWN;
             const std::string* name = e.button.button == SDL_BUTTON_LEFT    ? &mouseLeft_
                                       : e.button.button == SDL_BUTTON_RIGHT ? &mouseRight_
@@ -194,11 +222,16 @@ void DeviceInput::handle(const SDL_Event& e, int winW, int winH, int pixW, int p
             }
             break;
         }
-        case SDL_MOUSEWHEEL: wheelSum_ += e.wheel.preciseY; break;
+        case SDL_MOUSEWHEEL:
+            if (e.wheel.which == SDL_TOUCH_MOUSEID) break;
+            if (in) in->noteDevice(InputDevice::KeyboardMouse);
+            wheelSum_ += e.wheel.preciseY;
+            break;
         case SDL_FINGERDOWN:
         case SDL_FINGERUP:
         case SDL_FINGERMOTION: {
             if (!in) break;
+            in->noteDevice(InputDevice::Touch);
             // One pointer: the first finger down owns it until it lifts.
             const Vector2 p{e.tfinger.x * static_cast<float>(pixW), (1.0f - e.tfinger.y) * static_cast<float>(pixH)};
             if (e.type == SDL_FINGERDOWN && !fingerDown_) {
@@ -227,15 +260,24 @@ void DeviceInput::handle(const SDL_Event& e, int winW, int winH, int pixW, int p
                 SDL_GameControllerClose(it->second);
                 pads_.erase(it);
                 stick_ = {};
-                for (const std::string* n : {&padRightX_, &padRightY_, &padRightTrigger_, &padLeftTrigger_})
+                for (const std::string* n :
+                     {&padRightX_, &padRightY_, &padRightTrigger_, &padLeftTrigger_, &padMenuX_, &padMenuY_})
                     writeAxis(*n, 0.0f);
             }
             break;
         case SDL_CONTROLLERAXISMOTION: {
             const float v = stickValue(e.caxis.value, deadZone_);
+            // A stick resting inside its dead zone is no sign of a player.
+            if (in && v != 0.0f) in->noteDevice(InputDevice::Controller);
             switch (e.caxis.axis) {
-                case SDL_CONTROLLER_AXIS_LEFTX: stick_.x = v; break;
-                case SDL_CONTROLLER_AXIS_LEFTY: stick_.y = -v; break;
+                case SDL_CONTROLLER_AXIS_LEFTX:
+                    stick_.x = v;
+                    writeAxis(padMenuX_, v);
+                    break;
+                case SDL_CONTROLLER_AXIS_LEFTY:
+                    stick_.y = -v;
+                    writeAxis(padMenuY_, -v);
+                    break;
                 case SDL_CONTROLLER_AXIS_RIGHTX: writeAxis(padRightX_, v); break;
                 case SDL_CONTROLLER_AXIS_RIGHTY: writeAxis(padRightY_, -v); break;
                 case SDL_CONTROLLER_AXIS_TRIGGERRIGHT: writeAxis(padRightTrigger_, std::max(v, 0.0f)); break;
@@ -247,12 +289,13 @@ void DeviceInput::handle(const SDL_Event& e, int winW, int winH, int pixW, int p
         case SDL_CONTROLLERBUTTONDOWN:
         case SDL_CONTROLLERBUTTONUP: {
             const bool down = e.type == SDL_CONTROLLERBUTTONDOWN;
+            if (in) in->noteDevice(InputDevice::Controller);
             const auto button = static_cast<SDL_GameControllerButton>(e.cbutton.button);
             if (down && in)
                 for (auto b : padBack_)
                     if (b == button) in->pressBackKey();
             if (auto it = padButtons_.find(button); it != padButtons_.end())
-                down ? press(it->second) : release(it->second);
+                for (const std::string& name : it->second) down ? press(name) : release(name);
             break;
         }
         default: break;

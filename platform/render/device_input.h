@@ -51,16 +51,22 @@ private:
     std::vector<SDL_Keycode> runKeys_;
     std::vector<MoveKey> moveKeys_;
     std::map<SDL_Keycode, std::string> keyButtons_;
+    // Keys that name another input while Shift is held (Shift+Tab).
+    std::map<SDL_Keycode, std::string> shiftKeyButtons_;
     std::vector<SDL_Keycode> backKeys_;
     std::string mouseLeft_ = "Fire", mouseRight_ = "Zoom";
     std::string mouseX_ = "Mouse X", mouseY_ = "Mouse Y", wheel_ = "Mouse Scroll Wheel";
     float wheelStep_ = 0.1f, defaultSensitivity_ = 0.1f;
     std::string padRightX_, padRightY_, padRightTrigger_, padLeftTrigger_;
     float deadZone_ = 0.15f;
-    std::map<SDL_GameControllerButton, std::string> padButtons_;
+    std::map<SDL_GameControllerButton, std::vector<std::string>> padButtons_;
+    // The left stick also steers the menus' focus through these axes.
+    std::string padMenuX_, padMenuY_;
     std::vector<SDL_GameControllerButton> padBack_;
 
     std::map<SDL_Keycode, bool> keysHeld_;
+    // Keys that went down as their Shift name, so they come up as it too.
+    std::map<SDL_Keycode, std::string> shiftedDown_;
     std::map<std::string, int> held_;  // presses outstanding per name
     std::map<std::string, float> written_;
     Vector2 stick_{};

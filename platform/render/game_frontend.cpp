@@ -108,14 +108,17 @@ private:
     }
 
     // The stored setting decides at the first frame (the settings are open by
-    // then); afterwards F11 changes the window and the setting follows.
+    // then) and whenever the game changes it (the settings dialogue); F11
+    // changes the window and the setting follows.
     void followFullscreenSetting() {
-        if (!fullscreenApplied_) {
+        const bool wanted = PlayerPrefs::GetInt(kFullscreenKey, 0) != 0;
+        if (!fullscreenApplied_ || wanted != lastWanted_) {
             fullscreenApplied_ = true;
-            window_.setFullscreen(PlayerPrefs::GetInt(kFullscreenKey, 0) != 0);
-        } else if (window_.fullscreen() != (PlayerPrefs::GetInt(kFullscreenKey, 0) != 0)) {
+            window_.setFullscreen(wanted);
+        } else if (window_.fullscreen() != wanted) {
             PlayerPrefs::SetInt(kFullscreenKey, window_.fullscreen() ? 1 : 0);
         }
+        lastWanted_ = PlayerPrefs::GetInt(kFullscreenKey, 0) != 0;
     }
 
     void pace() {
@@ -132,6 +135,7 @@ private:
     bool hidden_ = false;
     bool hapticsSet_ = false;
     bool fullscreenApplied_ = false;
+    bool lastWanted_ = false;
     std::optional<std::chrono::steady_clock::time_point> lastSwap_;
 };
 

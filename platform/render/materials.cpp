@@ -8,7 +8,8 @@ namespace pd::render {
 
 const std::vector<std::string>& textureNames() {
     static const std::vector<std::string> names = {"grass", "sand",  "dirt", "concrete", "brick", "wood",
-                                                   "metal", "camo",  "asphalt", "roof",  "crate"};
+                                                   "metal", "camo",  "asphalt", "roof",  "crate",
+                                                   "digital", "tiger", "woodland", "glow"};
     return names;
 }
 

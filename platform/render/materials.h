@@ -11,7 +11,9 @@
 namespace pd::render {
 
 // "grass", "sand", "dirt", "concrete", "brick", "wood", "metal", "camo",
-// "asphalt", "roof", "crate", in the order of their pattern numbers (1..11).
+// "asphalt", "roof", "crate", the small-scale skins "digital", "tiger",
+// "woodland", and "glow" (the plain colour, unlit: flashes and lamps), in the
+// order of their pattern numbers (1..15).
 const std::vector<std::string>& textureNames();
 
 // 0 (plain colour) for an empty name; also for an unknown one, which is

@@ -124,7 +124,192 @@ void addLathe(MeshData& m, const std::vector<Station>& stations, Vector3 offset)
         }
 }
 
+// A flat quad whose normal comes from its corners, turned to face away from
+// `inside` (a point within the shape).
+void addFlatQuad(MeshData& m, Vector3 a, Vector3 b, Vector3 c, Vector3 d, Vector3 inside) {
+    Vector3 n = Vector3::Cross(b - a, d - a);
+    if (n.magnitude() < 1e-9f) n = Vector3::Cross(c - b, a - b);
+    n = n.normalized();
+    if (Vector3::Dot(n, (a + b + c + d) * 0.25f - inside) < 0.0f) n = -n;
+    addQuad(m, a, b, c, d, n);
+}
+
+void addFlatTriangle(MeshData& m, Vector3 a, Vector3 b, Vector3 c, Vector3 inside) {
+    Vector3 n = Vector3::Cross(b - a, c - a).normalized();
+    if (Vector3::Dot(n, (a + b + c) * (1.0f / 3.0f) - inside) < 0.0f) n = -n;
+    auto ia = addVertex(m, a, n), ib = addVertex(m, b, n), ic = addVertex(m, c, n);
+    addTriangle(m, ia, ib, ic);
+}
+
+// A disc facing along Z at `z`, centred on (0, y).
+void addDiscZ(MeshData& m, float z, float radius, float y, float normalZ) {
+    auto centre = addVertex(m, {0, y, z}, {0, 0, normalZ});
+    for (int s = 0; s <= kSegments; ++s) {
+        float a = static_cast<float>(s) / kSegments * 2.0f * Mathf::PI;
+        addVertex(m, {Mathf::Cos(a) * radius, y + Mathf::Sin(a) * radius, z}, {0, 0, normalZ});
+    }
+    for (std::uint32_t s = 0; s < kSegments; ++s) addTriangle(m, centre, centre + 1 + s, centre + 2 + s);
+}
+
 }  // namespace
+
+namespace {
+
+// `depth` is the magazine's own depth as a fraction of the Z span; the rest
+// is how far the bottom sits ahead of the top.
+MeshData curvedMagazine(float depth) {
+    MeshData m;
+    // Stations from the top (the magazine well) down; each a slice across Z,
+    // pushed forward along a parabola.
+    constexpr int steps = 10;
+    const auto front = [depth](float t) { return -0.5f + depth + (1.0f - depth) * t * t; };
+    const auto yAt = [](float t) { return 0.5f - t; };
+    for (int i = 0; i < steps; ++i) {
+        const float t0 = static_cast<float>(i) / steps, t1 = static_cast<float>(i + 1) / steps;
+        const float y0 = yAt(t0), y1 = yAt(t1);
+        const float f0 = front(t0), f1 = front(t1), b0 = f0 - depth, b1 = f1 - depth;
+        const Vector3 inside{0.0f, (y0 + y1) * 0.5f, (f0 + f1 + b0 + b1) * 0.25f};
+        addFlatQuad(m, {-0.5f, y0, f0}, {0.5f, y0, f0}, {0.5f, y1, f1}, {-0.5f, y1, f1}, inside);
+        addFlatQuad(m, {-0.5f, y0, b0}, {0.5f, y0, b0}, {0.5f, y1, b1}, {-0.5f, y1, b1}, inside);
+        addFlatQuad(m, {0.5f, y0, b0}, {0.5f, y0, f0}, {0.5f, y1, f1}, {0.5f, y1, b1}, inside);
+        addFlatQuad(m, {-0.5f, y0, b0}, {-0.5f, y0, f0}, {-0.5f, y1, f1}, {-0.5f, y1, b1}, inside);
+    }
+    const float topFront = front(0.0f), bottomFront = front(1.0f);
+    addQuad(m, {-0.5f, 0.5f, topFront - depth}, {-0.5f, 0.5f, topFront}, {0.5f, 0.5f, topFront},
+            {0.5f, 0.5f, topFront - depth}, {0, 1, 0});
+    addQuad(m, {-0.5f, -0.5f, bottomFront - depth}, {0.5f, -0.5f, bottomFront - depth}, {0.5f, -0.5f, bottomFront},
+            {-0.5f, -0.5f, bottomFront}, {0, -1, 0});
+    return m;
+}
+
+}  // namespace
+
+MeshData makeCurvedMagazine() { return curvedMagazine(0.55f); }
+MeshData makeSlightMagazine() { return curvedMagazine(0.8f); }
+
+MeshData makeRing() {
+    MeshData m;
+    // A torus around X: the ring's centre line has radius 0.42, its wire 0.08.
+    constexpr float major = 0.42f, minor = 0.08f;
+    constexpr int around = 32, tube = 12;
+    const auto base = static_cast<std::uint32_t>(m.vertices.size());
+    for (int i = 0; i <= around; ++i) {
+        const float a = static_cast<float>(i) / around * 2.0f * Mathf::PI;
+        const Vector3 centre{0.0f, Mathf::Cos(a) * major, Mathf::Sin(a) * major};
+        const Vector3 out{0.0f, Mathf::Cos(a), Mathf::Sin(a)};
+        for (int j = 0; j <= tube; ++j) {
+            const float b = static_cast<float>(j) / tube * 2.0f * Mathf::PI;
+            const Vector3 n = out * Mathf::Cos(b) + Vector3(Mathf::Sin(b), 0.0f, 0.0f);
+            addVertex(m, centre + n * minor, n);
+        }
+    }
+    const std::uint32_t stride = tube + 1;
+    for (std::uint32_t i = 0; i < around; ++i)
+        for (std::uint32_t j = 0; j < tube; ++j) {
+            std::uint32_t a = base + i * stride + j, b = a + 1, c = a + stride, d = c + 1;
+            addTriangle(m, a, b, d);
+            addTriangle(m, a, d, c);
+        }
+    return m;
+}
+
+MeshData makeBlade() {
+    MeshData m;
+    // Side profile (z, spine height, edge height): a straight spine that
+    // drops to the point, and an edge that sweeps up to meet it.
+    struct Station {
+        float z, spine, edge;
+    };
+    const Station stations[] = {{-0.5f, 0.5f, -0.5f},  {-0.2f, 0.5f, -0.5f},  {0.1f, 0.5f, -0.48f},
+                                {0.25f, 0.42f, -0.4f}, {0.36f, 0.32f, -0.26f}, {0.44f, 0.2f, -0.1f},
+                                {0.5f, 0.06f, 0.06f}};
+    constexpr std::size_t count = std::size(stations);
+    // Thickness at the spine, falling to nothing at the point.
+    const auto half = [&](std::size_t i) { return i + 1 == count ? 0.0f : 0.5f * (1.0f - 0.6f * (stations[i].z + 0.5f)); };
+    for (std::size_t i = 0; i + 1 < count; ++i) {
+        const Station& a = stations[i];
+        const Station& b = stations[i + 1];
+        const float ha = half(i), hb = half(i + 1);
+        const Vector3 inside{0.0f, (a.spine + a.edge + b.spine + b.edge) * 0.25f, (a.z + b.z) * 0.5f};
+        // The flats: from the spine's corners down to the edge.
+        addFlatQuad(m, {ha, a.spine, a.z}, {hb, b.spine, b.z}, {0.0f, b.edge, b.z}, {0.0f, a.edge, a.z}, inside);
+        addFlatQuad(m, {-ha, a.spine, a.z}, {-hb, b.spine, b.z}, {0.0f, b.edge, b.z}, {0.0f, a.edge, a.z}, inside);
+        // The spine's flat top.
+        if (ha > 0.0f || hb > 0.0f)
+            addFlatQuad(m, {-ha, a.spine, a.z}, {ha, a.spine, a.z}, {hb, b.spine, b.z}, {-hb, b.spine, b.z}, inside);
+    }
+    const Station& heel = stations[0];
+    addFlatTriangle(m, {half(0), heel.spine, heel.z}, {-half(0), heel.spine, heel.z}, {0.0f, heel.edge, heel.z},
+                    {0.0f, 0.0f, 0.0f});
+    return m;
+}
+
+MeshData makeStock() {
+    MeshData m;
+    // The butt (-Z) stands full height; the wrist (+Z) keeps the top and the
+    // upper 40 %, and is a little narrower.
+    const Vector3 butt[4] = {{-0.5f, -0.5f, -0.5f}, {0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, -0.5f}, {-0.5f, 0.5f, -0.5f}};
+    const Vector3 wrist[4] = {{-0.42f, 0.1f, 0.5f}, {0.42f, 0.1f, 0.5f}, {0.42f, 0.5f, 0.5f}, {-0.42f, 0.5f, 0.5f}};
+    const Vector3 inside{0.0f, 0.15f, 0.0f};
+    addFlatQuad(m, butt[0], butt[1], butt[2], butt[3], inside);
+    addFlatQuad(m, wrist[0], wrist[1], wrist[2], wrist[3], inside);
+    for (int i = 0; i < 4; ++i) {
+        const int j = (i + 1) % 4;
+        addFlatQuad(m, butt[i], butt[j], wrist[j], wrist[i], inside);
+    }
+    return m;
+}
+
+MeshData makeScope() {
+    MeshData m;
+    // Radius profile along Z: eyepiece, the main tube, the bell of the objective.
+    addLathe(m,
+             {{-0.5f, 0.4f, 0.0f},
+              {-0.3f, 0.42f, 0.0f},
+              {-0.2f, 0.27f, 0.0f},
+              {0.12f, 0.27f, 0.0f},
+              {0.3f, 0.5f, 0.0f},
+              {0.5f, 0.5f, 0.0f}},
+             {});
+    addDiscZ(m, -0.5f, 0.4f, 0.0f, -1.0f);
+    addDiscZ(m, 0.5f, 0.5f, 0.0f, 1.0f);
+    return m;
+}
+
+MeshData makeFlash() {
+    MeshData m;
+    // Rings of a star (eight points) along Z, growing from the muzzle and
+    // closing to a point at the front.
+    constexpr int points = 8;
+    const float stations[][2] = {{-0.5f, 0.08f}, {-0.15f, 0.32f}, {0.2f, 0.5f}, {0.5f, 0.0f}};
+    const auto ringPoint = [&](float z, float radius, int k) {
+        const float a = static_cast<float>(k) / (2 * points) * 2.0f * Mathf::PI;
+        const float r = (k % 2 == 0 ? 1.0f : 0.45f) * radius;
+        return Vector3(Mathf::Cos(a) * r, Mathf::Sin(a) * r, z);
+    };
+    for (std::size_t s = 0; s + 1 < std::size(stations); ++s) {
+        const float z0 = stations[s][0], r0 = stations[s][1], z1 = stations[s + 1][0], r1 = stations[s + 1][1];
+        const Vector3 inside{0.0f, 0.0f, (z0 + z1) * 0.5f};
+        for (int k = 0; k < 2 * points; ++k) {
+            const Vector3 a = ringPoint(z0, r0, k), b = ringPoint(z0, r0, k + 1);
+            const Vector3 c = ringPoint(z1, r1, k + 1), d = ringPoint(z1, r1, k);
+            if (r1 > 0.0f) {
+                addFlatQuad(m, a, b, c, d, inside);
+            } else {
+                addFlatTriangle(m, a, b, c, inside);
+            }
+        }
+    }
+    return m;
+}
+
+const std::vector<GeneratedMesh>& generatedMeshes() {
+    static const std::vector<GeneratedMesh> meshes = {
+        {"aircraft", makeAircraft}, {"magazine_curved", makeCurvedMagazine}, {"magazine_slight", makeSlightMagazine},
+        {"ring", makeRing},         {"blade", makeBlade},                    {"stock", makeStock},
+        {"scope", makeScope},       {"flash", makeFlash}};
+    return meshes;
+}
 
 MeshData makeAircraft() {
     MeshData m;

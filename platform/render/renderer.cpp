@@ -30,18 +30,16 @@ namespace {
 
 constexpr int kMaxDirectional = 4;
 constexpr int kMaxPoint = 8;
-// The meshes by PrimitiveMesh value, then the generated ones.
+// The meshes by PrimitiveMesh value, then the generated ones in the order of generatedMeshes().
 constexpr std::size_t kPrimitiveCount = 5;
-constexpr std::size_t kAircraft = kPrimitiveCount;
-constexpr std::size_t kMeshCount = kPrimitiveCount + 1;
-// Radius around the origin that holds each mesh at scale 1, for culling.
-constexpr std::array<float, kMeshCount> kMeshRadius = {0.87f, 0.5f, 1.0f, 1.12f, 7.08f, 10.5f};
 // Shadow map sides by quality level; the lowest level has none.
 constexpr std::array<int, 6> kShadowMapSize = {0, 512, 1024, 1024, 2048, 2048};
 
 struct GpuMesh {
     GLuint vao = 0, vbo = 0, ibo = 0;
     GLsizei count = 0;
+    // Radius around the origin that holds the mesh at scale 1, for culling.
+    float radius = 0.0f;
 };
 
 Vector3 mixColor(Color a, Color b, float t) {
@@ -52,6 +50,7 @@ Vector3 mixColor(Color a, Color b, float t) {
 struct DrawItem {
     const MeshRenderer* renderer;
     std::size_t mesh;
+    int layer;
     Mat4 model;
     std::array<float, 9> normal;
     std::array<float, 9> surfaceFrame;
@@ -77,13 +76,16 @@ struct ViewCull {
 struct Renderer::Impl {
     GLuint meshProgram = 0, depthProgram = 0, skyProgram = 0;
     GLuint emptyVao = 0;
-    std::array<GpuMesh, kMeshCount> meshes{};
+    std::vector<GpuMesh> meshes;
     QuadBatch quads;
     UiPainter ui{quads};
 
     // The shadow map, remade when the quality asks for another size.
     GLuint shadowFbo = 0, shadowDepth = 0;
     int shadowSize = 0;
+    // What the map holds: the frame and the light's view it was drawn for.
+    std::uint64_t frameNumber = 0, shadowFrame = ~std::uint64_t{0};
+    Mat4 shadowViewProj;
     // Where the frame is drawn when anti-aliasing is on; resolved into the caller's framebuffer.
     GLuint msaaFbo = 0, msaaColour = 0, msaaDepth = 0;
     int msaaW = 0, msaaH = 0, msaaSamples = 0;
@@ -142,6 +144,7 @@ struct Renderer::Impl {
         glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
                               reinterpret_cast<const void*>(offsetof(MeshVertex, normal)));
         gm.count = static_cast<GLsizei>(data.indices.size());
+        for (const MeshVertex& v : data.vertices) gm.radius = std::max(gm.radius, v.position.magnitude());
         glBindVertexArray(0);
     }
 
@@ -155,6 +158,7 @@ struct Renderer::Impl {
     bool ensureShadowMap(int size) {
         if (size == shadowSize && shadowFbo) return true;
         releaseShadowMap();
+        shadowFrame = ~std::uint64_t{0};
         glGenTextures(1, &shadowDepth);
         glBindTexture(GL_TEXTURE_2D, shadowDepth);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
@@ -214,7 +218,9 @@ struct Renderer::Impl {
     // The mesh a renderer draws, or none (an unknown generated name is reported once).
     std::optional<std::size_t> meshOf(const MeshRenderer& r) {
         if (r.primitive == PrimitiveMesh::Generated) {
-            if (r.generatedMesh == "aircraft") return kAircraft;
+            const auto& generated = generatedMeshes();
+            for (std::size_t i = 0; i < generated.size(); ++i)
+                if (generated[i].name == r.generatedMesh) return kPrimitiveCount + i;
             reportOnce("render: unknown generated mesh \"" + r.generatedMesh + "\"; not drawn");
             return std::nullopt;
         }
@@ -232,7 +238,7 @@ struct Renderer::Impl {
         if (s.x == 0.0f || s.y == 0.0f || s.z == 0.0f) return;
         if (!std::isfinite(s.x) || !std::isfinite(s.y) || !std::isfinite(s.z)) return;
         const Quaternion q = t.rotation();
-        DrawItem item{&r, *mesh, modelMatrix(t.position(), q, s), {}, {}, t.position(), 0.0f};
+        DrawItem item{&r, *mesh, r.gameObject().layer(), modelMatrix(t.position(), q, s), {}, {}, t.position(), 0.0f};
         const Mat4 rot = rotationMatrix(q);
         const float inv[3] = {1.0f / s.x, 1.0f / s.y, 1.0f / s.z};
         for (int c = 0; c < 3; ++c)
@@ -241,7 +247,7 @@ struct Renderer::Impl {
                 item.normal[i] = rot.at(row, c) * inv[c];
                 item.surfaceFrame[i] = rot.at(c, row);
             }
-        item.radius = kMeshRadius[*mesh] * std::max({std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)});
+        item.radius = meshes[*mesh].radius * std::max({std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)});
         items.push_back(item);
     }
 
@@ -293,6 +299,12 @@ struct Renderer::Impl {
         const Mat4 view = viewMatrix(eye, rot);
         lightViewProj = orthographic(radius, 0.0f, depthRange) * view;
         normalBias = texel * 1.5f;
+        // A second camera at the same place this frame (a weapon camera) sees the same map.
+        if (shadowFrame == frameNumber && std::equal(std::begin(lightViewProj.m), std::end(lightViewProj.m),
+                                                     std::begin(shadowViewProj.m)))
+            return true;
+        shadowFrame = frameNumber;
+        shadowViewProj = lightViewProj;
 
         glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
         glViewport(0, 0, size, size);
@@ -343,8 +355,10 @@ struct Renderer::Impl {
         const Quaternion camRot = ct.rotation();
         const float nearPlane = std::max(cam.nearClipPlane, 1e-3f);
         // Nothing beyond the quality's draw distance: the fog has hidden it by then.
-        const float farPlane =
-            std::max(std::min(cam.farClipPlane, std::max(QualitySettings::drawDistance(), 1.0f)), nearPlane * 1.01f);
+        const float reach = cam.useQualityDrawDistance
+                                ? std::min(cam.farClipPlane, std::max(QualitySettings::drawDistance(), 1.0f))
+                                : cam.farClipPlane;
+        const float farPlane = std::max(reach, nearPlane * 1.01f);
         const float fov = Mathf::Clamp(cam.fieldOfView, 1.0f, 179.0f);
         const Mat4 view = viewMatrix(camPos, camRot);
         const Mat4 viewProj = perspective(fov, aspect, nearPlane, farPlane) * view;
@@ -445,7 +459,7 @@ struct Renderer::Impl {
                     patternLoc = loc(meshProgram, "uPattern");
         visible.clear();
         for (std::size_t i = 0; i < items.size(); ++i)
-            if (cull.visible(items[i].centre, items[i].radius))
+            if (cam.draws(items[i].layer) && cull.visible(items[i].centre, items[i].radius))
                 visible.emplace_back(Vector3::Dot(items[i].centre - camPos, fwd), i);
         std::sort(visible.begin(), visible.end());
         for (const auto& [depth, index] : visible) {
@@ -453,9 +467,10 @@ struct Renderer::Impl {
             const MeshRenderer& r = *item.renderer;
             glUniformMatrix3fv(normalLoc, 1, GL_FALSE, item.normal.data());
             glUniformMatrix3fv(frameLoc, 1, GL_FALSE, item.surfaceFrame.data());
-            const Color c = r.material.color;
+            const Material& m = r.look();
+            const Color c = m.color;
             glUniform4f(colorLoc, c.r, c.g, c.b, c.a);
-            glUniform1i(patternLoc, patternFor(r.material.texture));
+            glUniform1i(patternLoc, patternFor(m.texture));
             // A mirroring scale turns the winding over.
             const float det = item.model.at(0, 0) * (item.model.at(1, 1) * item.model.at(2, 2) - item.model.at(1, 2) * item.model.at(2, 1)) -
                               item.model.at(0, 1) * (item.model.at(1, 0) * item.model.at(2, 2) - item.model.at(1, 2) * item.model.at(2, 0)) +
@@ -466,18 +481,19 @@ struct Renderer::Impl {
         glFrontFace(GL_CCW);
         glDisable(GL_CULL_FACE);
 
-        drawParticles(viewProj, right, up);
+        drawParticles(cam, viewProj, right, up);
     }
 
-    void drawParticles(const Mat4& viewProj, Vector3 right, Vector3 up) {
+    void drawParticles(const Camera& cam, const Mat4& viewProj, Vector3 right, Vector3 up) {
         bool any = false;
-        for (const ParticleEmitter* e : emitters) any = any || !e->particles().empty();
+        for (const ParticleEmitter* e : emitters) any = any || (!e->particles().empty() && cam.draws(e->gameObject().layer()));
         if (!any) return;
         glEnable(GL_BLEND);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         glDepthMask(GL_FALSE);
         quads.begin(viewProj.m, true);
         for (const ParticleEmitter* e : emitters) {
+            if (!cam.draws(e->gameObject().layer())) continue;
             const float half = e->size * 0.5f;
             const Color c = e->color;
             const float life = std::max(e->lifetime, 1e-3f);
@@ -528,12 +544,14 @@ bool Renderer::init(std::string& why) {
     m.depthProgram = m.meshProgram ? linkProgram(shaders::depthVertex, shaders::depthFragment, why) : 0;
     m.skyProgram = m.depthProgram ? linkProgram(shaders::skyVertex, shaders::skyFragment, why) : 0;
     if (!m.skyProgram || !m.quads.init(why)) return false;
+    m.meshes.resize(kPrimitiveCount + generatedMeshes().size());
     m.upload(m.meshes[static_cast<std::size_t>(PrimitiveMesh::Box)], makeBox());
     m.upload(m.meshes[static_cast<std::size_t>(PrimitiveMesh::Sphere)], makeSphere());
     m.upload(m.meshes[static_cast<std::size_t>(PrimitiveMesh::Capsule)], makeCapsule());
     m.upload(m.meshes[static_cast<std::size_t>(PrimitiveMesh::Cylinder)], makeCylinder());
     m.upload(m.meshes[static_cast<std::size_t>(PrimitiveMesh::Plane)], makePlane());
-    m.upload(m.meshes[kAircraft], makeAircraft());
+    for (std::size_t i = 0; i < generatedMeshes().size(); ++i)
+        m.upload(m.meshes[kPrimitiveCount + i], generatedMeshes()[i].make());
     glGenVertexArrays(1, &m.emptyVao);
     glGetIntegerv(GL_MAX_SAMPLES, &m.maxSamples);
     m.ui.init();
@@ -544,6 +562,7 @@ void Renderer::render(int width, int height) {
     Impl& m = *impl_;
     width = std::max(width, 1);
     height = std::max(height, 1);
+    ++m.frameNumber;
     m.collect();
     m.withAntiAliasing(width, height, [&](GLuint into) {
         for (Camera* cam : m.cameras) m.drawScene(*cam, into, width, height);

@@ -167,6 +167,27 @@ vec3 surface(vec3 base, vec2 uv, float fw) {
         float grain = sin(uv.y * 90.0 + fbm(vec2(uv.x * 0.7, uv.y * 9.0)) * 8.0) * fine;
         return base * (0.78 + 0.3 * boards + 0.06 * grain) * (1.0 - 0.5 * gap) * (1.0 - 0.5 * outline);
     }
+    // The skin patterns below are sized for guns and bodies, not for buildings.
+    if (uPattern == 12) {  // digital: square pixels of four tones, 1.5 cm a side
+        vec2 px = floor(uv / 0.015);
+        float a = noise(px * 0.18), b = noise(px * 0.18 + vec2(19.3, 7.1));
+        float q = floor((a * 0.7 + b * 0.3) * 4.0) / 3.0;
+        return base * mix(0.45, 1.25, q);
+    }
+    if (uPattern == 13) {  // tiger: dark wavy stripes across a light coat
+        float wave = uv.x * 22.0 + sin(uv.y * 31.0) * 1.4 + fbm(uv * 12.0) * 2.5;
+        float stripe = smoothstep(0.62, 0.7, abs(sin(wave)));
+        return mix(base, base * 0.18, stripe);
+    }
+    if (uPattern == 14) {  // woodland: camo blotches a hand wide
+        float a = fbm(uv * 6.0), b = fbm(uv * 6.0 + vec2(31.7, 11.3));
+        float edge = max(fw * 12.0, 0.02);
+        vec3 c = base;
+        c = mix(c, base * 0.55, smoothstep(0.52 - edge, 0.52 + edge, a));
+        c = mix(c, base * vec3(1.3, 1.2, 0.8), smoothstep(0.62 - edge, 0.62 + edge, b));
+        c = mix(c, base * 0.25, smoothstep(0.36 + edge, 0.36 - edge, a));
+        return c;
+    }
     return base;
 }
 
@@ -193,6 +214,12 @@ void main() {
         vec3 fw3 = fwidth(vSurface);
         base = clamp(surface(base, uv, max(max(fw3.x, fw3.y), fw3.z)), 0.0, 1.0);
     }
+    float fog = clamp((distance(vWorld, uCameraPos) - uFogRange.x) / max(uFogRange.y - uFogRange.x, 1e-3), 0.0, 1.0);
+    // glow: shines by itself (muzzle flashes, lamps), so no light falls on it.
+    if (uPattern == 15) {
+        fragColor = vec4(mix(base, uFogColor, fog), uColor.a);
+        return;
+    }
     vec3 light = uAmbient;
     for (int i = 0; i < uDirCount; ++i) {
         float k = max(dot(n, uDirTowards[i]), 0.0);
@@ -206,7 +233,6 @@ void main() {
         light += uPointColor[i] * max(dot(n, d / max(dist, 1e-4)), 0.0) * fall * fall;
     }
     vec3 lit = base * light;
-    float fog = clamp((distance(vWorld, uCameraPos) - uFogRange.x) / max(uFogRange.y - uFogRange.x, 1e-3), 0.0, 1.0);
     fragColor = vec4(mix(lit, uFogColor, fog), uColor.a);
 }
 )";

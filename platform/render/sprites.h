@@ -3,8 +3,13 @@
 // shapes in the alpha channel, tinted by the Image colour when drawn.
 //   "rounded"  a rounded rectangle, drawn nine-sliced so corners stay round at any size
 //   "circle", "ring"
+//   "outline"  the rim of "rounded", nine-sliced the same way (the keyboard focus)
 //   icons "pause", "fire", "reload", "grenade", "jump", "crouch", "zoom",
-//         "swap", "hit_arrow"
+//         "swap", "hit_arrow", "lock", "coin", "check", "play", "arrow_left",
+//         "arrow_right", "gear", "star", "info", "video", "heart", "back"
+//   the cross-hair's "hit_marker" and "kill_marker"
+//   "scope_lens"  a scope's view: black round a clear disc, with its cross-hair
+//   pictures of the house ads: "parachute", "rifle" (with "heart", "grenade")
 
 #include <cstdint>
 #include <string>

@@ -16,7 +16,10 @@
 #include "platform/ui/canvas.h"
 #include "platform/ui/image.h"
 #include "platform/ui/rect_transform.h"
+#include "platform/ui/button.h"
 #include "platform/ui/slider.h"
+#include "platform/ui/ui_system.h"
+#include "platform/input/cursor.h"
 
 namespace pd::render {
 namespace {
@@ -25,6 +28,25 @@ Color withAlpha(Color c, float a) { return {c.r, c.g, c.b, a}; }
 
 // A square of side `d` centred on `p`.
 Rect around(Vector2 p, float d) { return {p.x - d * 0.5f, p.y - d * 0.5f, d, d}; }
+
+Rect grown(const Rect& r, float by) {
+    return {r.xMin() - by, r.yMin() - by, std::fabs(r.width) + 2.0f * by, std::fabs(r.height) + 2.0f * by};
+}
+
+// Colour of the keyboard / controller focus rim.
+constexpr Color kFocusColor{1.0f, 0.84f, 0.29f, 1.0f};
+
+// How a button's own image looks in its state: brighter under the pointer,
+// darker while held, faded when it cannot be pressed.
+Color buttonTint(Color c, const Button& b, bool hovered) {
+    if (!b.interactable) {
+        const float grey = (c.r + c.g + c.b) / 3.0f;
+        return {grey * 0.7f, grey * 0.7f, grey * 0.7f, c.a * 0.6f};
+    }
+    if (b.pressed()) return {c.r * 0.75f, c.g * 0.75f, c.b * 0.75f, c.a};
+    if (hovered) return {c.r + (1.0f - c.r) * 0.2f, c.g + (1.0f - c.g) * 0.2f, c.b + (1.0f - c.b) * 0.2f, c.a};
+    return c;
+}
 
 }  // namespace
 
@@ -89,8 +111,8 @@ void UiPainter::drawSprite(std::string_view name, const Rect& r, Color c) {
 }
 
 // `shape` stands in for a missing sprite (controls are round); `scale` is pixels per canvas unit.
-void UiPainter::drawImage(const Image& img, const Rect& r, float scale, const Sprite* shape) {
-    const Color c = img.color;
+void UiPainter::drawImage(const Image& img, const Rect& r, float scale, const Sprite* shape, const Color* tint) {
+    const Color c = tint ? *tint : img.color;
     const Sprite* s = img.sprite.empty() ? shape : sprite(img.sprite);
     const unsigned tex = s ? s->texture : batch_.white();
     const float corner = 12.0f * scale;
@@ -209,7 +231,13 @@ void UiPainter::drawTree(GameObject& object, float scale, bool isRoot) {
     } else if (slider && slider->isActiveAndEnabled() && rt) {
         drawSlider(*slider, box, showImage ? img : nullptr);
     } else if (showImage) {
-        drawImage(*img, r, scale, (touch || isKnob) ? round : nullptr);
+        const auto* button = object.getComponent<Button>();
+        if (button && button->isActiveAndEnabled()) {
+            const Color c = buttonTint(img->color, *button, hovered_ == button);
+            drawImage(*img, r, scale, (touch || isKnob) ? round : nullptr, &c);
+        } else {
+            drawImage(*img, r, scale, (touch || isKnob) ? round : nullptr);
+        }
     }
     // A touch button without content of its own shows the icon of its input.
     if (touch && touch->isActiveAndEnabled() && rt && object.transform().children().empty()) {
@@ -220,6 +248,10 @@ void UiPainter::drawTree(GameObject& object, float scale, bool isRoot) {
     if (auto* txt = object.getComponent<Text>(); txt && txt->isActiveAndEnabled() && txt->screenRect(r))
         drawString(txt->text(), txt->fontSize, txt->bold, txt->italic, txt->alignment, txt->color, r, scale);
     for (Transform* child : object.transform().children()) drawTree(child->gameObject(), scale, false);
+    if (focus_ && rt && &focus_->gameObject() == &object) {
+        const float by = 5.0f * scale;
+        if (const Sprite* rim = sprite("outline")) addSprite(*rim, grown(box, by), grown(box, by), kFocusColor, 14.0f * scale);
+    }
 }
 
 void UiPainter::drawString(const std::string& s, int fontSize, bool bold, bool italic, TextAnchor alignment,
@@ -263,6 +295,11 @@ void UiPainter::end() {
 
 void UiPainter::paint(const std::vector<Canvas*>& canvases, int width, int height) {
     if (canvases.empty()) return;
+    const UiSystem* ui = UiSystem::current();
+    // No hover while the pointer is held for mouse look.
+    const bool pointerFree = Cursor::lockState() != CursorLockMode::Locked;
+    hovered_ = ui && pointerFree ? ui->hovered() : nullptr;
+    focus_ = ui && ui->focusVisible() ? ui->focused() : nullptr;
     begin(width, height);
     for (Canvas* c : canvases) drawTree(c->gameObject(), c->scaleFactor(), true);
     end();

@@ -18,6 +18,7 @@
 
 namespace pd {
 class Canvas;
+class Component;
 class GameObject;
 class Image;
 class OnScreenStick;
@@ -57,7 +58,8 @@ private:
     const Sprite* sprite(std::string_view name);
     void addSprite(const Sprite& s, const Rect& r, const Rect& clip, Color c, float corner);
     void drawSprite(std::string_view name, const Rect& r, Color c);
-    void drawImage(const Image& img, const Rect& r, float scale, const Sprite* shape);
+    // `tint` replaces the image's colour (a button's state).
+    void drawImage(const Image& img, const Rect& r, float scale, const Sprite* shape, const Color* tint = nullptr);
     void drawSlider(const Slider& s, const Rect& r, const Image* img);
     void drawStick(const OnScreenStick& stick, const Rect& r, const Image* img, float scale);
     void drawTree(GameObject& object, float scale, bool isRoot);
@@ -68,6 +70,9 @@ private:
     std::unique_ptr<TextCache> text_;
     std::map<std::string, Sprite, std::less<>> sprites_;
     std::set<std::string, std::less<>> reported_;
+    // This frame's control under the pointer and the shown keyboard focus.
+    const Component* hovered_ = nullptr;
+    const Component* focus_ = nullptr;
 };
 
 }  // namespace pd::render

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "platform/core/log.h"
+#include "platform/core/resources.h"
 #include "platform/core/world.h"
 #include "platform/scene/scene_plan.h"
 
@@ -61,6 +62,19 @@ bool validTemplateName(std::string_view name) {
 }
 
 }  // namespace
+
+void LibraryState::dropUnused() {
+    // Only finished entries whose template nothing else holds; one being
+    // parsed or checked is in use by definition.
+    for (auto it = cache_.begin(); it != cache_.end();) {
+        const bool finished = it->second.status != Status::Parsing && it->second.status != Status::Validating;
+        if (finished && it->second.t.use_count() <= 1) {
+            it = cache_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
 
 LibraryState::LibraryState(std::filesystem::path root) : root_(std::move(root)) {
     std::filesystem::path p = root_;
@@ -180,9 +194,13 @@ LibraryState* currentLibrary() {
 SceneLibrary::SceneLibrary(std::filesystem::path dataRoot)
     : state_(std::make_shared<LibraryState>(std::move(dataRoot))) {
     scene_detail::liveLibraries().push_back(this);
+    unloader_ = Resources::addUnloader([state = std::weak_ptr<LibraryState>(state_)] {
+        if (auto s = state.lock()) s->dropUnused();
+    });
 }
 
 SceneLibrary::~SceneLibrary() {
+    Resources::removeUnloader(unloader_);
     auto& live = scene_detail::liveLibraries();
     live.erase(std::remove(live.begin(), live.end(), this), live.end());
 }

@@ -120,6 +120,7 @@ public:
 private:
     friend scene_detail::LibraryState* scene_detail::currentLibrary();
     std::shared_ptr<scene_detail::LibraryState> state_;
+    int unloader_ = 0;  // Resources::unloadUnusedAssets drops unused templates
 };
 
 // Builds a new object tree from the template at the given world pose, in the

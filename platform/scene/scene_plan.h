@@ -113,6 +113,8 @@ public:
     // meeting one that is still being parsed is a cycle. Failures add the
     // template's own errors to the session.
     TemplateLookup lookup(std::string_view name, bool structural, Session& session);
+    // Forgets templates that nothing but this cache holds; they load again when asked for.
+    void dropUnused();
 
 private:
     enum class Status { Parsing, Validating, Ready, Failed, Missing };

@@ -9,7 +9,10 @@
 #include "platform/services/ads_service_hook.h"
 #include "platform/services/ads_service_ui.h"
 #include "platform/services/ads_settings.h"
+#include "platform/core/transform.h"
 #include "platform/ui/button.h"
+#include "platform/ui/image.h"
+#include "platform/ui/rect_transform.h"
 #include "platform/ui/text.h"
 
 namespace pd {
@@ -27,6 +30,10 @@ std::string countdownText(float remaining) {
 }  // namespace
 
 AdService& AdService::current() { return perWorld<AdService>(World::current()); }
+AdService* AdService::currentIfUsed() {
+    World* world = World::currentOrNull();
+    return world ? perWorldIfMade<AdService>(*world) : nullptr;
+}
 
 void AdService::init(bool userConsent) {
     if (phase_ != Phase::Off) {
@@ -47,6 +54,23 @@ void AdService::init(bool userConsent) {
     phase_ = Phase::Starting;
     initAt_ = realNow() + initDelay;
     Log::info(std::string("ads: init requested (consent: ") + (userConsent ? "yes" : "no") + ")");
+}
+
+void AdService::setUserConsent(bool userConsent) {
+    if (consent_ == userConsent) return;
+    consent_ = userConsent;
+    Log::info(std::string("ads: consent changed to ") + (userConsent ? "yes" : "no"));
+}
+
+void AdService::loadRewardedVideo(int placement) {
+    const std::string arg = std::to_string(placement);
+    if (!accepts("loadRewardedVideo", arg)) return;
+    const Slot* slot = find(placement, Kind::Rewarded);
+    if (!slot) {
+        Log::info("ads: ignored loadRewardedVideo(" + arg + "): not a rewarded placement");
+        return;
+    }
+    Log::info("ads: rewarded video " + arg + (slot->loaded ? " already loaded" : " loading"));
 }
 
 const AdService::Slot* AdService::find(int placement, Kind kind) const {
@@ -108,9 +132,22 @@ void AdService::buildOverlay() {
     const bool rewarded = s.kind == Kind::Rewarded;
     GameObject& root = makeScreenRoot("AdOverlay", kAdOverlaySortingOrder);
     addImage(root, "Dim", UiBox::fill(), Color(0.0f, 0.0f, 0.0f, 0.85f));
-    addText(root, "Title", UiBox::at({0.5f, 0.85f}, {800.0f, 80.0f}), "Advertisement", 48);
+    Text& title = addText(root, "Title", UiBox::at({0.5f, 0.9f}, {800.0f, 50.0f}), "Advertisement", 26);
+    title.color = Color(0.75f, 0.78f, 0.76f, 1.0f);
+    // The game's own promotion, on a card in its colours.
+    if (const HouseAd* ad = nextHouseAd()) {
+        GameObject& card = addImage(root, "Card", UiBox::at({0.5f, 0.5f}, {780.0f, 440.0f}), Color(0.149f, 0.188f, 0.165f, 1.0f));
+        auto* panel = card.getComponent<Image>();
+        panel->sprite = "rounded";
+        panel->type = ImageType::Sliced;
+        GameObject& rim = addImage(card, "Rim", UiBox::fill(), Color(0.878f, 0.753f, 0.478f, 0.9f));
+        rim.getComponent<Image>()->sprite = "outline";
+        rim.getComponent<Image>()->type = ImageType::Sliced;
+        rim.getComponent<Image>()->raycastTarget = false;
+        addPromotion(card, *ad, PromoShape::Card);
+    }
     if (rewarded) {
-        s.countdown = &addText(root, "Countdown", UiBox::at({0.5f, 0.5f}, {600.0f, 60.0f}),
+        s.countdown = &addText(root, "Countdown", UiBox::at({0.5f, 0.12f}, {600.0f, 60.0f}),
                                countdownText(s.shownAt + rewardedDuration - realNow()), 32);
     }
     Button& close = addButton(root, "Close", UiBox::at({1.0f, 1.0f}, {140.0f, 64.0f}, {-90.0f, -52.0f}), "Close",
@@ -146,14 +183,24 @@ void AdService::closeOverlay(bool completed) {
 }
 
 void AdService::showBanner() {
-    if (!accepts("showBanner", "")) return;
     bannerWanted_ = true;
+    // A banner is a state, not a single ad: asked for while the service
+    // starts (the menu opens before the consent answer takes effect), it
+    // shows once the service is ready.
+    if (!isInitialized()) {
+        Log::info("ads: banner wanted; shown once initialised");
+        return;
+    }
     Log::info("ads: banner " + std::to_string(bannerPlacement_) + " shown");
     if (!banner_ && !World::current().building()) buildBanner();
 }
 
 void AdService::hideBanner() {
-    if (!accepts("hideBanner", "")) return;
+    if (!isInitialized()) {
+        bannerWanted_ = false;
+        Log::info("ads: banner not wanted");
+        return;
+    }
     bannerWanted_ = false;
     Log::info("ads: banner " + std::to_string(bannerPlacement_) + " hidden");
     if (GameObject* b = banner_.get()) World::current().destroy(b);
@@ -163,9 +210,27 @@ void AdService::hideBanner() {
 void AdService::buildBanner() {
     GameObject& root = makeScreenRoot("AdBanner", kBannerSortingOrder);
     GameObject& strip = addImage(root, "Strip", {{0.0f, 0.0f}, {1.0f, 0.0f}, {0.0f, 50.0f}, {0.0f, 25.0f}},
-                                 Color(0.1f, 0.1f, 0.1f, 0.95f));
-    addText(strip, "Label", UiBox::fill(), "Ad", 24);
+                                 Color(0.11f, 0.14f, 0.125f, 0.97f));
+    addImage(strip, "Edge", {{0.0f, 1.0f}, {1.0f, 1.0f}, {0.0f, 2.0f}, {0.0f, -1.0f}}, Color(0.878f, 0.753f, 0.478f, 1.0f));
+    // Every ad is marked as one.
+    GameObject& mark = addImage(strip, "Mark", UiBox::at({0.0f, 0.5f}, {34.0f, 22.0f}, {24.0f, 0.0f}),
+                                Color(0.878f, 0.753f, 0.478f, 1.0f));
+    mark.getComponent<Image>()->sprite = "rounded";
+    mark.getComponent<Image>()->type = ImageType::Sliced;
+    Text& label = addText(strip, "Label", UiBox::at({0.0f, 0.5f}, {34.0f, 22.0f}, {24.0f, 0.0f}), "Ad", 14);
+    label.bold = true;
+    label.color = Color(0.12f, 0.14f, 0.13f, 1.0f);
+    if (const HouseAd* ad = nextHouseAd()) addPromotion(strip, *ad, PromoShape::Strip);
     banner_ = &root;
+}
+
+std::optional<Rect> AdService::bannerRect() const {
+    const GameObject* root = banner_.get();
+    if (!bannerWanted_ || !root || !root->activeInHierarchy()) return std::nullopt;
+    const Transform* strip = root->transform().find("Strip");
+    const auto* rt = strip ? strip->gameObject().getComponent<RectTransform>() : nullptr;
+    if (!rt) return std::nullopt;
+    return rt->screenRect();
 }
 
 void AdService::poll() {
@@ -181,7 +246,7 @@ void AdService::poll() {
             s.loaded = true;
 
     const bool building = World::current().building();
-    if (bannerWanted_ && !banner_ && !building) buildBanner();
+    if (bannerWanted_ && isInitialized() && !banner_ && !building) buildBanner();
     if (!showing_) return;
     if (!showing_->built) {
         if (!building) buildOverlay();

@@ -18,6 +18,7 @@
 #include "platform/core/event.h"
 #include "platform/core/object.h"
 #include "platform/core/world.h"
+#include "platform/ui/rect.h"
 
 namespace pd {
 
@@ -27,6 +28,8 @@ class AdService {
 public:
     // The service of the current World, made on first use.
     static AdService& current();
+    // The same, or nullptr when nothing in the current World has used it.
+    static AdService* currentIfUsed();
 
     // Real-time seconds.
     static constexpr float initDelay = 0.5f;               // init() until onInitialized
@@ -38,8 +41,12 @@ public:
     // the call). Until then every request is ignored.
     void init(bool userConsent);
     bool isInitialized() const { return phase_ == Phase::Ready; }
+    // init() has been called (it may still be starting).
+    bool isStarted() const { return phase_ != Phase::Off; }
     // What the player answered; house ads are never personalised either way.
     bool userConsent() const { return consent_; }
+    // A later answer of the player, without starting the service again.
+    void setUserConsent(bool userConsent);
 
     // Ready: initialised, loaded, and no ad on screen.
     bool isInterstitialReady(int placement) const;
@@ -48,6 +55,9 @@ public:
     void showInterstitial(int placement);
 
     bool isRewardedVideoAvailable(int placement) const;
+    // Asks for the next video of that placement; house videos load by
+    // themselves after a while, so this only says where it stands.
+    void loadRewardedVideo(int placement);
     // An "AdOverlay" with a countdown ("AdOverlay/Countdown"). When it runs
     // out: onRewardedVideoCompleted, the overlay closes, onRewardedVideoClosed.
     // "AdOverlay/Close" works at once and grants nothing: onRewardedVideoClosed only.
@@ -57,6 +67,8 @@ public:
     void showBanner();
     void hideBanner();
     bool isBannerShowing() const { return bannerWanted_; }
+    // Where the banner strip is on the screen (pixels), while it is there.
+    std::optional<Rect> bannerRect() const;
     bool isShowingAd() const { return showing_.has_value(); }
 
     Event onInitialized;

@@ -12,24 +12,38 @@
 
 namespace pd::service_detail {
 
+template <class T>
+struct PerWorldEntry {
+    const World* world;
+    std::weak_ptr<T> state;
+};
+
+template <class T>
+std::vector<PerWorldEntry<T>>& perWorldEntries() {
+    // Never destroyed: a World torn down during exit may still look its state up.
+    static auto* entries = new std::vector<PerWorldEntry<T>>();
+    // An expired entry belongs to a World that is gone; its address may be reused.
+    std::erase_if(*entries, [](const PerWorldEntry<T>& e) { return e.state.expired(); });
+    return *entries;
+}
+
+// The state of type T for `world` if something made it; nullptr otherwise.
+template <class T>
+T* perWorldIfMade(const World& world) {
+    for (const PerWorldEntry<T>& e : perWorldEntries<T>())
+        if (e.world == &world)
+            if (auto s = e.state.lock()) return s.get();
+    return nullptr;
+}
+
 // The state of type T for `world`, made on first use; T::poll() then runs at
 // the hook T::pollAt in every frame of that world.
 template <class T>
 T& perWorld(World& world) {
-    struct Entry {
-        const World* world;
-        std::weak_ptr<T> state;
-    };
-    // Never destroyed: a World torn down during exit may still look its state up.
-    static auto* entries = new std::vector<Entry>();
-    // An expired entry belongs to a World that is gone; its address may be reused.
-    std::erase_if(*entries, [](const Entry& e) { return e.state.expired(); });
-    for (const Entry& e : *entries)
-        if (e.world == &world)
-            if (auto s = e.state.lock()) return *s;
+    if (T* made = perWorldIfMade<T>(world)) return *made;
     auto owned = std::make_shared<T>();
     world.addHook(T::pollAt, [owned] { owned->poll(); });
-    entries->push_back({&world, owned});
+    perWorldEntries<T>().push_back({&world, owned});
     return *owned;
 }
 

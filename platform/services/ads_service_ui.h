@@ -9,6 +9,7 @@
 
 #include "platform/core/game_object.h"
 #include "platform/core/math.h"
+#include "platform/services/ads_settings.h"
 
 namespace pd {
 class Button;
@@ -42,5 +43,21 @@ Text& addText(GameObject& parent, const std::string& name, const UiBox& box, con
 // A button with an image behind it and a child "Label" with the text.
 Button& addButton(GameObject& parent, const std::string& name, const UiBox& box, const std::string& label,
                   std::function<void()> onClick);
+
+// The house ads: the game's own promotions (AdSettings::houseAds), drawn in
+// its style, each with its picture, title, line of text and call to action.
+enum class PromoShape {
+    Card,   // the middle of a full-screen ad
+    Strip,  // the banner strip along the bottom
+    Tile,   // the large banner beside a dialogue (sized by fitTile)
+};
+// The next house ad in turn (one rotation for every ad screen of the
+// process); nullptr when the settings have none.
+const HouseAd* nextHouseAd();
+// Fills `parent` with "Promo": "Glow", "Picture" (with its "Badge"),
+// "Headline", "Body" and "Action" (with its "Label").
+GameObject& addPromotion(GameObject& parent, const HouseAd& ad, PromoShape shape);
+// Sizes a Tile's picture and its lettering to a view of `size` canvas units.
+void fitTile(GameObject& promo, Vector2 size);
 
 }  // namespace pd::service_detail

@@ -1,6 +1,7 @@
 #include "platform/services/ads_settings.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <nlohmann/json.hpp>
 
@@ -52,6 +53,46 @@ public:
         if (!j->is_array() || !std::all_of(j->begin(), j->end(), isPlacement))
             return fail(key, "should be a list of placement numbers (0 or more)");
         into = j->get<std::vector<int>>();
+    }
+    void optionalText(const Json& parent, const char* key, std::string& into) {
+        if (ok() && parent.contains(key)) text(&parent, key, into);
+    }
+    void colour(const Json& parent, const char* key, Color& into) {
+        if (!ok() || !parent.contains(key)) return;
+        const Json& j = parent[key];
+        unsigned rgb = 0;
+        const bool hex = j.is_string() && j.get_ref<const std::string&>().size() == 7 &&
+                         j.get_ref<const std::string&>()[0] == '#' &&
+                         std::sscanf(j.get_ref<const std::string&>().c_str() + 1, "%6x", &rgb) == 1 &&
+                         j.get_ref<const std::string&>().find_first_not_of("0123456789abcdefABCDEF", 1) ==
+                             std::string::npos;
+        if (!hex) return fail(key, "should be a colour \"#RRGGBB\"");
+        into = Color(static_cast<float>((rgb >> 16) & 0xFF) / 255.0f, static_cast<float>((rgb >> 8) & 0xFF) / 255.0f,
+                     static_cast<float>(rgb & 0xFF) / 255.0f, 1.0f);
+    }
+    void houseAds(const Json& parent, const char* key, std::vector<HouseAd>& into) {
+        if (!ok() || !parent.contains(key)) return;
+        const Json& list = parent[key];
+        if (!list.is_array()) return fail(key, "should be a list of house ads");
+        const std::string outer = prefix_;
+        for (std::size_t i = 0; i < list.size() && ok(); ++i) {
+            const std::string entry = std::string(key) + "[" + std::to_string(i) + "]";
+            const Json& j = list[i];
+            if (!j.is_object()) {
+                fail(entry, "should be an object");
+                break;
+            }
+            setPrefix(outer + entry + ".");
+            HouseAd ad;
+            text(&j, "title", ad.title);
+            text(&j, "text", ad.text);
+            text(&j, "picture", ad.picture);
+            text(&j, "action", ad.action);
+            optionalText(j, "badge", ad.badge);
+            colour(j, "color", ad.color);
+            into.push_back(std::move(ad));
+        }
+        setPrefix(outer);
     }
     void fail(const std::string& key, const std::string& problem) {
         if (ok()) error_ = where_ + ": " + prefix_ + key + " " + problem;
@@ -118,6 +159,7 @@ bool AdSettings::load(const std::filesystem::path& dataRoot) {
     r.text(banner, "adUnitId", s.bannerAdUnitId);
     r.setPrefix("");
     if (json.contains("storePagePrefix")) r.text(&json, "storePagePrefix", s.storePagePrefix);
+    r.houseAds(json, "houseAds", s.houseAds);
     if (!r.ok()) {
         Log::error("ads settings: " + r.error() + "; the settings stay as they were");
         return false;

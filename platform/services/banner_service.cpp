@@ -5,7 +5,9 @@
 #include "platform/services/ads_service_ui.h"
 #include "platform/services/ads_settings.h"
 #include "platform/ui/canvas.h"
+#include "platform/ui/image.h"
 #include "platform/ui/rect_transform.h"
+#include "platform/ui/text.h"
 #include "platform/ui/screen.h"
 
 namespace pd {
@@ -62,6 +64,10 @@ Vector2 anchorOf(AdPosition p) {
 }  // namespace
 
 BannerService& BannerService::current() { return perWorld<BannerService>(World::current()); }
+BannerService* BannerService::currentIfUsed() {
+    World* world = World::currentOrNull();
+    return world ? perWorldIfMade<BannerService>(*world) : nullptr;
+}
 
 Vector2 BannerService::sizeInDp(AdSize size) {
     switch (size) {
@@ -151,8 +157,17 @@ void BannerService::setFailLoads(bool fail, std::string message) {
 void BannerService::buildView() {
     GameObject& root = makeScreenRoot("BannerAd", kBannerSortingOrder);
     const Vector2 anchor = anchorOf(position_);
-    GameObject& view = addImage(root, "View", UiBox::at(anchor, {}), Color(0.95f, 0.95f, 0.95f, 1.0f));
-    addText(view, "Label", UiBox::fill(), "Ad", 16);
+    GameObject& view = addImage(root, "View", UiBox::at(anchor, {}), Color(0.149f, 0.188f, 0.165f, 1.0f));
+    view.getComponent<Image>()->sprite = "rounded";
+    view.getComponent<Image>()->type = ImageType::Sliced;
+    GameObject& rim = addImage(view, "Rim", UiBox::fill(), Color(0.878f, 0.753f, 0.478f, 0.9f));
+    rim.getComponent<Image>()->sprite = "outline";
+    rim.getComponent<Image>()->type = ImageType::Sliced;
+    if (const HouseAd* ad = nextHouseAd()) promo_ = &addPromotion(view, *ad, PromoShape::Tile);
+    // Every ad is marked as one.
+    Text& label = addText(view, "Label", UiBox::at({0.0f, 1.0f}, {30.0f, 16.0f}, {22.0f, -14.0f}), "Ad", 11);
+    label.bold = true;
+    label.color = Color(0.878f, 0.753f, 0.478f, 1.0f);
     view_ = &root;
     canvas_ = root.getComponent<Canvas>();
     rect_ = view.getComponent<RectTransform>();
@@ -185,6 +200,16 @@ void BannerService::layOut() {
         rt->sizeDelta = dp;
     }
     if (root->activeSelf() != isVisible()) root->setActive(isVisible());
+    if (GameObject* promo = promo_.get()) {
+        const Vector2 size = placed_ ? placed_->size : rt->sizeDelta;
+        fitTile(*promo, {size.x > 0.0f ? size.x : screen.x, size.y});
+    }
+}
+
+std::optional<Rect> BannerService::viewRect() const {
+    const RectTransform* rt = rect_.get();
+    if (!isVisible() || !rt || !rt->gameObject().activeInHierarchy()) return std::nullopt;
+    return rt->screenRect();
 }
 
 void BannerService::load(const AdRequest& request) {

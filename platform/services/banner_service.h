@@ -16,6 +16,7 @@
 #include "platform/core/math.h"
 #include "platform/core/object.h"
 #include "platform/core/world.h"
+#include "platform/ui/rect.h"
 
 namespace pd {
 
@@ -39,6 +40,8 @@ class BannerService {
 public:
     // The service of the current World, made on first use.
     static BannerService& current();
+    // The same, or nullptr when nothing in the current World has used it.
+    static BannerService* currentIfUsed();
 
     // Density-independent pixels at the current screen size.
     static Vector2 sizeInDp(AdSize size);
@@ -56,6 +59,8 @@ public:
     bool isLoaded() const { return loaded_; }
     // Loaded and not hidden.
     bool isVisible() const { return created_ && loaded_ && !hidden_; }
+    // Where the view is on the screen (pixels), while it is visible.
+    std::optional<Rect> viewRect() const;
     // The request the most recent load was made with (set when the load runs).
     const std::optional<AdRequest>& lastRequest() const { return lastRequest_; }
 
@@ -94,6 +99,7 @@ private:
     Ref<GameObject> view_;
     Ref<Canvas> canvas_;
     Ref<RectTransform> rect_;
+    Ref<GameObject> promo_;
 };
 
 }  // namespace pd

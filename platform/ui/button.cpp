@@ -31,6 +31,7 @@ void Button::pointerReleased(bool over) {
 
 void Button::describe(TypeBuilder<Button>& t) {
     t.field("interactable", &Button::interactable)
+        .field("focusFirst", &Button::focusFirst)
         .field("onClick", &Button::onClick)
         .field("onPress", &Button::onPress)
         .field("onRelease", &Button::onRelease);

@@ -14,6 +14,9 @@ class Button : public Component {
 public:
     // A button that is not interactable still blocks the pointer but ignores it.
     bool interactable = true;
+    // Where the keyboard and controller focus lands first on its screen (the
+    // screen's main action), before reading order is asked.
+    bool focusFirst = false;
     Event onClick;
     // The pointer went down on the button.
     Event onPress;

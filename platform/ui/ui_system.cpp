@@ -87,6 +87,9 @@ Component* UiSystem::receiverAt(Vector2 screenPoint) const {
 }
 
 void UiSystem::pointerDown(Vector2 screenPoint) {
+    pointerSeen_ = true;
+    pointerAt_ = screenPoint;
+    focusVisible_ = false;
     // A second down without an up (a lost up event) ends the old press
     // quietly, except that a handler hears of it: a held on-screen button
     // would otherwise stay held in the named input.
@@ -106,6 +109,9 @@ void UiSystem::pointerDown(Vector2 screenPoint) {
 }
 
 void UiSystem::pointerMove(Vector2 screenPoint) {
+    if (!pointerSeen_ || pointerAt_ != screenPoint) focusVisible_ = false;
+    pointerSeen_ = true;
+    pointerAt_ = screenPoint;
     Component* control = pressed_.get();
     if (auto* s = dynamic_cast<Slider*>(control); s && s->interactable) {
         s->dragTo(screenPoint);
@@ -115,6 +121,7 @@ void UiSystem::pointerMove(Vector2 screenPoint) {
 }
 
 void UiSystem::pointerUp(Vector2 screenPoint) {
+    pointerAt_ = screenPoint;
     Component* control = pressed_.get();
     pressed_ = nullptr;
     if (!control) return;

@@ -10,6 +10,16 @@
 // or above it. A hit graphic with no control above it swallows the event.
 // Controls that implement PointerHandler (on-screen sticks and buttons) take
 // the pointer the same way. There is one pointer: a second finger is not seen.
+//
+// Keyboard and controller players move a focus between the Buttons and
+// Sliders they could click: those active, enabled and interactable whose
+// centre the pointer would reach (so a dialogue on top keeps the focus inside
+// it). Arrows and the D-pad move it toward the nearest control that way, Tab
+// goes in reading order, Submit clicks the focused button, Left / Right move a
+// focused slider. The focus is shown from the first navigation input until
+// the pointer is used again.
+
+#include <vector>
 
 #include "platform/core/component.h"
 #include "platform/core/math.h"
@@ -59,8 +69,48 @@ public:
     // Forgets a press without any event (the control was switched off).
     void cancelPress(const Component& control);
 
+    // ---- hover and focus
+    // The Button or Slider under the pointer once the pointer has been used.
+    Component* hovered() const;
+
+    enum class Direction { Up, Down, Left, Right };
+    // The controls that can take the focus now, in reading order (top row
+    // first, left to right).
+    void focusables(std::vector<Component*>& out) const;
+    Component* focused() const { return focused_.get(); }
+    // Shown: the player is steering with keys or a controller.
+    bool focusVisible() const { return focusVisible_ && focused_.get() != nullptr; }
+    void setFocus(Component* control, bool visible = true);
+    // The nearest focusable control in that direction; a focused slider
+    // takes Left and Right as value steps. A first move only shows the focus.
+    void navigate(Direction direction);
+    void focusNext(bool backwards = false);
+    // Clicks the focused button (a first press only shows the focus).
+    void submit();
+    // Once a frame: the named inputs "UI Up", "UI Down", "UI Left", "UI
+    // Right", "UI Next", "UI Previous", "UI Submit", "UI Cancel" and the axes
+    // "UI Horizontal" / "UI Vertical" (held past half way, repeating). Cancel
+    // is the back key while the cursor is free (menus and dialogues).
+    void readNavigationInput(float unscaledDeltaTime);
+
+    // Seconds a held stick waits before it repeats, and then between steps.
+    static constexpr float repeatDelay = 0.4f;
+    static constexpr float repeatInterval = 0.15f;
+
 private:
+    // A focus gone ineligible (its dialogue closed) moves to the screen's
+    // focusFirst button, or else the first control in reading order.
+    Component* liveFocus();
+    void stepSlider(Slider& slider, float direction);
+    void stickStep(float value, float& heldFor, Direction negative, Direction positive, float dt);
+
     Ref<Component> pressed_;
+    Ref<Component> focused_;
+    bool focusVisible_ = false;
+    bool pointerSeen_ = false;
+    Vector2 pointerAt_{};
+    float stickXHeld_ = 0.0f;
+    float stickYHeld_ = 0.0f;
     UiSystem* previous_ = nullptr;
 };
 

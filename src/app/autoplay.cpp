@@ -1,10 +1,13 @@
 #include "app/autoplay.h"
 
+#include "app/autoplay_skydive.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 
 #include "game_state/my_game_constants.h"
+#include "menus/menus_script_handler.h"
 #include "mission/gameplay_script_handler.h"
 #include "platform/core/game_object.h"
 #include "platform/core/log.h"
@@ -22,8 +25,8 @@
 namespace pd::app {
 namespace {
 
-constexpr int kFirstLevel = 2;  // the sky dive of level 1 is not played on foot
-constexpr int kLastLevel = 5;
+constexpr int kFirstLevel = 1;
+constexpr int kLastLevel = 7;
 // A player reads a dialogue for a moment before pressing its button.
 constexpr float kReadSeconds = 0.4f;
 constexpr float kDialogueSeconds = 1.0f;
@@ -82,15 +85,15 @@ Autoplay::Autoplay(AutoplaySettings settings) : settings_(settings) {
     cashSeen_ = PlayerPrefs::GetInt(MyGameConstants::cashPref, 0);
 }
 
+Autoplay::~Autoplay() = default;
+
 void Autoplay::prepareStoredLevel() {
     int level = PlayerPrefs::GetInt(MyGameConstants::currentLevelPref, 1);
-    if (level < kFirstLevel || level > kLastLevel) {
-        level = kFirstLevel;
-        PlayerPrefs::SetInt(MyGameConstants::currentLevelPref, level);
-    }
+    if (level < kFirstLevel || level > kLastLevel) level = kFirstLevel;
+    PlayerPrefs::SetInt(MyGameConstants::currentLevelPref, level);
     // The menu offers only open levels: the ones before count as played.
-    if (PlayerPrefs::GetInt(MyGameConstants::unlockedLevelPref, 1) < level)
-        PlayerPrefs::SetInt(MyGameConstants::unlockedLevelPref, level);
+    PlayerPrefs::SetInt(MyGameConstants::unlockedLevelPref,
+                        std::max(level, PlayerPrefs::GetInt(MyGameConstants::unlockedLevelPref, 1)));
 }
 
 void Autoplay::fail(const std::string& what) {
@@ -131,6 +134,8 @@ void Autoplay::startMission(Component& controller) {
     backPressedAt_ = -1e9f;
     body_ = nullptr;
     pilot_.reset();
+    guide_.reset();
+    if (skyDive_) skyDive_->reset();
 }
 
 void Autoplay::endMission(bool completed, const std::string& how) {
@@ -139,9 +144,10 @@ void Autoplay::endMission(bool completed, const std::string& how) {
     const double played = Time::time() - missionStart_;
     tally_.gameSeconds += played;
     tally_.wallSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - missionWallStart_).count();
+    // The sky dive has no hit points to count.
+    const std::string health = level_ == 1 ? "" : ", " + hitPointsText(lastHitPoints_) + " hit points left";
     Log::status("autoplay: mission " + std::to_string(tally_.missions) + ", level " + std::to_string(level_) + ": " +
-              how + " " + seconds(played) + " s, " + hitPointsText(lastHitPoints_) +
-              " hit points left");
+                how + " " + seconds(played) + " s" + health);
     phase_ = Phase::Ended;
     phaseSince_ = Time::unscaledTime();
     if (finished()) {
@@ -245,6 +251,13 @@ void Autoplay::frame(InputState& input) {
     const float now = Time::unscaledTime();
     Gameplay_Script_Handler* gsh = Gameplay_Script_Handler::gsh.get();
     if (gsh && gsh != controller_.get()) startMission(*gsh);
+    if (!gsh && settings_.throughMenu) {
+        if (Menus_Script_Handler* menu = Menus_Script_Handler::msh.get()) {
+            menuFrame(input, *menu);
+            return;
+        }
+    }
+    menuSince_ = -1.0f;
     if (!gsh) {
         feedInput(input, {});
         if (phase_ == Phase::Leaving && now - phaseSince_ > kLeaveSeconds) {
@@ -307,8 +320,21 @@ void Autoplay::frame(InputState& input) {
                 giveUp();
                 break;
             }
+            if (level_ == 1) {
+                if (!skyDive_) {
+                    skyDive_ = std::make_unique<SkyDivePilot>();
+                    skyDive_->reset();
+                }
+                const SkyDivePilot::Step dive = skyDive_->step(*gsh);
+                if (dive.press) clickWithPointer(input, *dive.press);
+                feedInput(input, dive.controls);
+                break;
+            }
             FpsPlayer* player = body();
-            if (player) lastHitPoints_ = player->hitPoints;
+            if (player) {
+                lastHitPoints_ = player->hitPoints;
+                pilot_.setObjective(guide_.look(*player));
+            }
             feedInput(input, player ? pilot_.step(*player) : PilotInput{});
             break;
         }
@@ -333,8 +359,23 @@ void Autoplay::frame(InputState& input) {
                     input.pressBackKey();
                     backPressedAt_ = now;
                 }
+            } else if (sawComplete_ && settings_.throughMenu) {
+                nextLevel_ = level_ + 1;
+                Button* next = buttonCalling(*gsh->level_complete, "NextButtonNewForChest");
+                if (!next) next = buttonCalling(*gsh->level_complete, "next_button_pressed");
+                if (next)
+                    if (clickWithPointer(input, *next)) {
+                        phase_ = Phase::Leaving;
+                        phaseSince_ = now;
+                    }
             } else if (sawComplete_) {
                 goToNextLevel();
+            } else if (Button* home = settings_.throughMenu ? buttonCalling(*gsh->level_fail, "home") : nullptr) {
+                nextLevel_ = level_;
+                if (clickWithPointer(input, *home)) {
+                    phase_ = Phase::Leaving;
+                    phaseSince_ = now;
+                }
             } else if (Button* restart = buttonCalling(*gsh->level_fail, "restart_game_play")) {
                 if (clickWithPointer(input, *restart)) {
                     phase_ = Phase::Leaving;
@@ -349,6 +390,8 @@ void Autoplay::frame(InputState& input) {
         }
         case Phase::Leaving:
             feedInput(input, {});
+            // The next button of levels 2 and 3 opens the reward chest first.
+            if (rewardChest(input, *gsh)) phaseSince_ = now;
             if (now - phaseSince_ > kLeaveSeconds) {
                 fail("level " + std::to_string(level_) + " was not left");
                 phaseSince_ = now;

@@ -12,14 +12,18 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "app/autoplay_objectives.h"
 #include "platform/core/component.h"
 #include "platform/core/game_object.h"
 #include "platform/core/math.h"
 #include "platform/core/object.h"
+
+class Gameplay_Script_Handler;
 
 namespace pd {
 class Button;
@@ -72,6 +76,10 @@ public:
         float tapInterval = 0.25f;
         // How far (metres) the aim wanders round the point it wants.
         float wobble = 0.25f;
+        // The navigation areas it walks and hides on: all but ground marked deadly.
+        int areaMask = ~(1 << ObjectiveGuide::deadlyArea);
+        // A friend this close to where a grenade would land gets no grenade.
+        float spareRadius = 8.0f;
     };
 
     Tuning tuning;
@@ -80,6 +88,8 @@ public:
     void reset();
     // This frame's controls for the player `body`, from what it sees now.
     PilotInput step(FpsPlayer& body);
+    // What the mission asks for between fights (autoplay_objectives.h).
+    void setObjective(const Objective& objective) { objective_ = objective; }
 
     Mode mode() const { return mode_; }
     // The enemy being fought or walked to; nullptr when none is known.
@@ -123,6 +133,7 @@ private:
     Vector3 wobble(float now);
 
     Mode mode_ = Mode::Idle;
+    Objective objective_;
     std::vector<Foe> known_;  // every soldier found by the last scan
     std::vector<Foe> foes_;   // the living ones in sight range, at the last look
     float nextLook_ = 0.0f;
@@ -190,6 +201,10 @@ struct AutoplaySettings {
     int missions = 0;
     // Game seconds after which a mission is given up and restarted.
     float giveUpAfter = 420.0f;
+    // Missions are started and left through the main menu: consent, level
+    // selection, the weapon screen; a win goes on by the completion
+    // dialogue's next button, a loss goes home.
+    bool throughMenu = false;
 };
 
 // Outcome counts of a run so far.
@@ -201,12 +216,15 @@ struct AutoplayTally {
     double wallSeconds = 0.0;  // the real time those missions took to run
 };
 
+class SkyDivePilot;
+
 class Autoplay {
 public:
     explicit Autoplay(AutoplaySettings settings);
+    ~Autoplay();
 
     // Before the first scene: the stored level is one the bot can play
-    // (2..5; the sky dive of level 1 is not playable on foot), and open.
+    // (1..5), and open.
     static void prepareStoredLevel();
 
     // Once a frame, before the input settles.
@@ -234,14 +252,24 @@ private:
     // frame. When something lies over it, that thing's own button is pressed
     // instead and the answer is false, as it is while nothing can be pressed.
     bool clickWithPointer(InputState& input, Button& button);
+    // On the reward chest's screen: opens the chest, then claims what it
+    // held (autoplay_chest.cpp). False when the screen is not up.
+    bool rewardChest(InputState& input, Gameplay_Script_Handler& mission);
     void goToNextLevel();
     void giveUp();
+    // The menu's part: answers what is on screen with one click at a time.
+    void menuFrame(InputState& input, Component& menu);
+    // The level to start next from level selection.
+    int levelToPlay(int levelButtons, const std::vector<bool>& open) const;
     void fail(const std::string& what);
     FpsPlayer* body();
 
     AutoplaySettings settings_;
     AutoplayTally tally_;
     Pilot pilot_;
+    ObjectiveGuide guide_;
+    // Level 1's dive (autoplay_skydive.h); created with the first dive.
+    std::unique_ptr<SkyDivePilot> skyDive_;
     Phase phase_ = Phase::WaitMission;
     Ref<Component> controller_;
     Ref<FpsPlayer> body_;
@@ -260,6 +288,11 @@ private:
     bool givingUp_ = false;
     int unlockedSeen_ = 0;
     int cashSeen_ = 0;
+    // Through the menu: the level wanted next (0: the highest open one), and
+    // when the menu was entered and last clicked (unscaled seconds).
+    int nextLevel_ = 0;
+    float menuSince_ = -1.0f;
+    float menuClickAt_ = -1e9f;
     bool checkFailed_ = false;
     bool closed_ = false;
 };

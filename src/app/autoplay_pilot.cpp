@@ -221,7 +221,7 @@ Vector3 Pilot::steerAlongPath(Vector3 feet, Vector3 goal, float now) {
     const std::uint32_t version = mesh ? mesh->version() : 0;
     if (path_.empty() || now - pathAt_ > kReplanSeconds || flatDistance(goal, pathGoal_) > 2.0f ||
         version != navVersion_) {
-        NavMesh::calculatePath(feet, goal, NavMesh::AllAreas, path_);
+        NavMesh::calculatePath(feet, goal, tuning.areaMask, path_);
         corner_ = 0;
         pathGoal_ = goal;
         pathAt_ = now;
@@ -264,7 +264,7 @@ bool Pilot::findCover(Vector3 feet, Vector3& out) {
             const float a = static_cast<float>(k) * (Mathf::PI * 2.0f / 16.0f);
             const Vector3 probe = feet + Vector3(Mathf::Cos(a), 0.0f, Mathf::Sin(a)) * radius;
             NavMeshHit onMesh;
-            if (!NavMesh::samplePosition(probe, onMesh, 2.0f, NavMesh::AllAreas)) continue;
+            if (!NavMesh::samplePosition(probe, onMesh, 2.0f, tuning.areaMask)) continue;
             const Vector3 spot = onMesh.position;
             const Vector3 head = spot + Vector3(0.0f, kEyeHeight, 0.0f);
             bool hidden = true;
@@ -277,7 +277,7 @@ bool Pilot::findCover(Vector3 feet, Vector3& out) {
                 }
             }
             if (!hidden) continue;
-            if (!NavMesh::calculatePath(feet, spot, NavMesh::AllAreas, scratchPath_)) continue;
+            if (!NavMesh::calculatePath(feet, spot, tuning.areaMask, scratchPath_)) continue;
             float length = 0.0f;
             Vector3 from = feet;
             for (const Vector3& c : scratchPath_) {
@@ -481,6 +481,12 @@ PilotInput Pilot::step(FpsPlayer& body) {
     if (!target) {
         mode_ = Mode::Idle;
         handleWeapons(body, in, false, now);
+        if (objective_.goal && flatDistance(feet, *objective_.goal) > 1.5f) {
+            mode_ = Mode::Advance;
+            const Vector3 way = steerAlongPath(feet, *objective_.goal, now);
+            in.move = moveInput(body, way, 1.0f);
+            lookAt = eye + way * 10.0f;
+        }
         in.look = lookToward(eye, forward, lookAt);
         lastLook_ = in.look;
         firedLastFrame_ = false;
@@ -502,7 +508,8 @@ PilotInput Pilot::step(FpsPlayer& body) {
     int grenadeSlot = -1;
     Vector3 group;
     if (mode_ != Mode::Cover && target->visible && now >= grenadeReadyAt_ && weapons && !melee &&
-        grenadeReady(*weapons, grenadeSlot) && groupFor(feet, group)) {
+        grenadeReady(*weapons, grenadeSlot) && groupFor(feet, group) &&
+        !(objective_.spare && Vector3::Distance(*objective_.spare, group) < tuning.spareRadius)) {
         mode_ = Mode::Grenade;
         grenadeStarted_ = now;
         grenadeAim_ = group;
@@ -523,9 +530,11 @@ PilotInput Pilot::step(FpsPlayer& body) {
                 speed = 1.0f;
             }
         } else {
-            // Nowhere to hide: back away from them, still facing them.
+            // Nowhere to hide: back away from them, still facing them, as
+            // long as there is ground to back onto (not over a cliff edge).
             direction = flat(feet - targetFeet).normalized();
-            speed = 1.0f;
+            NavMeshHit edge;
+            speed = NavMesh::raycast(feet, feet + direction * 2.0f, edge, tuning.areaMask) ? 0.0f : 1.0f;
         }
         lookAt = target->aim;
     } else if (melee) {
@@ -540,7 +549,10 @@ PilotInput Pilot::step(FpsPlayer& body) {
         stuckFrom_ = feet;
     } else {
         mode_ = Mode::Advance;
-        direction = steerAlongPath(feet, targetFeet, now);
+        // With somewhere to be, shoot on the way rather than go after them.
+        const bool onTheWay = objective_.goal.has_value();
+        const Vector3 goal = onTheWay ? *objective_.goal : targetFeet;
+        direction = onTheWay && flatDistance(feet, goal) <= 1.5f ? Vector3{} : steerAlongPath(feet, goal, now);
         // Walking keeps the shots tight; sprint only while nothing is in sight.
         speed = target->visible ? 0.75f : 1.0f;
         lookAt = target->visible ? target->aim + wobble(now) : eye + direction * 10.0f;

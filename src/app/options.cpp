@@ -101,7 +101,7 @@ std::optional<int> parseOptions(int argc, char** argv, Options& out) {
         ->check(finiteIn(0.0, 1e6))
         ->needs(shot);
     cli.add_option("--size", size, "Window size WxH (default 1280x720)");
-    cli.add_flag("--autoplay", out.autoplay, "The bot plays the missions, starting in GamePlay on the stored level");
+    cli.add_flag("--autoplay", out.autoplay, "The bot plays the missions: from the main menu (answering consent, choosing the highest open level), or in the given --scene on the stored level");
     cli.add_option("--autoplay-missions", out.autoplayMissions, "Missions the bot plays before the run ends")
         ->check(CLI::Range(1, 1000000));
     try {

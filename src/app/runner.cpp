@@ -19,8 +19,10 @@
 #include "platform/audio/audio_system.h"
 #include "platform/core/log.h"
 #include "platform/core/random.h"
+#include "platform/core/time.h"
 #include "platform/core/world.h"
 #include "platform/input/input.h"
+#include "platform/input/on_screen_controls.h"
 #include "platform/prefs/data_dir.h"
 #include "platform/prefs/player_prefs.h"
 #include "platform/prefs/prefs_store.h"
@@ -163,6 +165,8 @@ int run(int argc, char** argv, FrontendFactory makeFrontend) {
         }
     }
     const bool windowed = frontend && !screenshot;
+    // Tests and bots press the on-screen controls, whatever device a player would use.
+    OnScreenControls::setAlwaysShown((opt.headless && !screenshot) || !opt.script.empty());
 
     // Without a window the game still runs, at the pace of real time; an
     // explicit --headless run goes as fast as it can (tests, bots), silently.
@@ -198,9 +202,10 @@ int run(int argc, char** argv, FrontendFactory makeFrontend) {
         // Printed so that a run that went wrong can be played again.
         Log::status("autoplay: seed " + std::to_string(seed));
         Autoplay::prepareStoredLevel();
-        if (!opt.sceneGiven) opt.scene = "GamePlay";
         AutoplaySettings settings;
         settings.missions = opt.autoplayMissions;
+        // Without a start scene the bot comes in by the front door, as a player does.
+        settings.throughMenu = !opt.sceneGiven;
         bot = std::make_unique<Autoplay>(settings);
     }
 
@@ -254,6 +259,8 @@ int run(int argc, char** argv, FrontendFactory makeFrontend) {
         }
         input.attach(world);
         UiSystem ui;
+        // After the input frame has begun, so this frame's presses are seen.
+        world.addHook(FrameHook::Input, [&] { ui.readNavigationInput(Time::unscaledDeltaTime()); });
         world.addHook(FrameHook::EndOfFrame, [&] {
             if (prefs.hasUncommittedChanges()) prefs.commit();
         });

@@ -32,6 +32,12 @@ void activeTransforms(pd::Transform& root, std::vector<pd::Transform*>& out) {
 // The player's bullets reach enemies through the kit's weapon.
 [[maybe_unused]] const bool enemyHitHookInstalled = [] {
     pd::KitHooks::enemyHit = &EnemyBehaviourAI::KitHit;
+    // The player's hit markers tell a wound from a kill by asking before and after the hit.
+    pd::KitHooks::enemyDown = [](pd::GameObject& hitObject) {
+        if (hitObject.layer() != enemyLayer) return false;
+        const auto* enemy = hitObject.getComponentInParent<EnemyBehaviourAI>();
+        return enemy && enemy->isDead();
+    };
     return true;
 }();
 }  // namespace

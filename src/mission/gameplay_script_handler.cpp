@@ -120,7 +120,10 @@ void Gameplay_Script_Handler::describe(pd::TypeBuilder<Gameplay_Script_Handler>&
         .op("level_fail_dailoug", &G::level_fail_dailoug)
         .op("next_button_pressed", &G::next_button_pressed)
         .op("rateUSButton", &G::rateUSButton)
-        .op("not_now_rate", &G::not_now_rate);
+        .op("not_now_rate", &G::not_now_rate)
+        .op("NextButtonNewForChest", &G::NextButtonNewForChest)
+        .op("chestBoxHandler", &G::chestBoxHandler)
+        .op("ChestBoxOpener", &G::ChestBoxOpener);
 }
 PD_COMPONENT(Gameplay_Script_Handler)
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/anim/legacy_animation.h"
+#include "platform/audio/audio_source.h"
 #include "platform/core/component.h"
 #include "platform/core/coroutine.h"
 #include "platform/core/object.h"
@@ -71,18 +72,19 @@ public:
     pd::Ref<pd::GameObject> skipButton;
     // The on-foot player's look input is honoured; cleared while paused.
     bool allowMouseInput = true;
-    // The reward chest (its behaviour is the chest's own).
+    // The reward chest after levels 2 and 3 (reward_chest.cpp).
     pd::Ref<pd::GameObject> ChestBox;
     pd::Ref<pd::LegacyAnimation> ChestBoxAnim;
     pd::Ref<pd::GameObject> ChestBoxOpenButton;
-    pd::Ref<pd::GameObject> TapToOpen;
+    pd::Ref<pd::Text> TapToOpen;
     pd::Ref<pd::GameObject> ClaimButton;
     pd::Ref<pd::GameObject> Sunshine;
-    pd::Ref<pd::GameObject> Swoosh;
-    pd::Ref<pd::GameObject> Reload;
+    // Both play when they are enabled.
+    pd::Ref<pd::AudioSource> Swoosh;
+    pd::Ref<pd::AudioSource> Reload;
     pd::Ref<pd::GameObject> ChestBoxBase;
     pd::Ref<pd::GameObject> ChestBoxHead;
-    // Chest items by level number.
+    // The item group by level number, named "GunGroup" or "GernadeGroup".
     std::vector<pd::Ref<pd::GameObject>> ChestBoxItems;
     bool DiverInTrigger = false;
     // The two looks of a boost control.
@@ -101,6 +103,8 @@ public:
     static constexpr float physicsStep = 0.02f;
     static constexpr int pausePlacement = 3;
     static constexpr int endPlacement = 2;
+    static constexpr float chestOpeningTime = 1.6f;
+    static constexpr float chestRevealTime = 3.0f;
 
     // Start, objectives and HUD.
     void loadNextLevel(int levelNumber);
@@ -135,6 +139,12 @@ public:
     void rateUSButton();
     void not_now_rate();
 
+    // The reward chest.
+    void NextButtonNewForChest();
+    void chestBoxHandler();
+    void ChestBoxOpener();
+    pd::Routine ChestBoxDelayed();
+
     // The level root of the level being played, and its LevelModel; nullptr
     // when the level has no entry (the start says so once).
     pd::GameObject* currentLevelRoot() const;
@@ -161,6 +171,11 @@ private:
     void startLevelOver(bool isComplete);
     static void showImage(const pd::Ref<pd::Image>& image, bool shown);
 
+    // The item group of the level being played; nullptr (with an error line) when there is none.
+    pd::GameObject* chestItemOfLevel();
+
     pd::RoutineHandle pause_;
     pd::RoutineHandle lookResume_;
+    bool chestOpened_ = false;
+    bool chestItemReported_ = false;
 };

@@ -388,13 +388,14 @@ struct StoredLevelCase {
 
 TEST(AutoplayStart, PlaysAStoredLevelItCanAndOpensIt) {
     const StoredLevelCase cases[] = {
-        {-1, -1, 2, 2},  // a new installation: the first level on foot
-        {1, 1, 2, 2},    // the sky dive is not played
+        {-1, -1, 1, 1},  // a new installation: the sky dive comes first
+        {1, 1, 1, 1},
         {4, 1, 4, 4},    // the menu only offers open levels
         {3, 5, 3, 5},    // replaying an older level opens nothing
         {5, 6, 5, 6},
-        {7, 9, 2, 9},    // no such level
-        {0, 2, 2, 2},
+        {7, 7, 7, 7},    // the last level
+        {8, 9, 1, 9},    // no such level
+        {0, 2, 1, 2},
     };
     for (const StoredLevelCase& c : cases) {
         pd::PrefsStore store;

@@ -34,6 +34,7 @@
 #include "platform/kit/kit_hud.h"
 #include "platform/kit/weapon_slot.h"
 #include "platform/look/camera.h"
+#include "platform/physics/rigidbody.h"
 #include "platform/prefs/player_prefs.h"
 #include "platform/prefs/prefs_store.h"
 #include "platform/scene/scene_loader.h"
@@ -45,6 +46,8 @@
 #include "platform/ui/slider.h"
 #include "platform/ui/text.h"
 #include "platform/ui/ui_system.h"
+#include "player/dive_hud.h"
+#include "player/sky_diver.h"
 
 namespace {
 
@@ -112,10 +115,10 @@ TEST(GamePlayScene, LoadsWithEveryReferenceOfTheControllerBound) {
     EXPECT_EQ(Gameplay_Script_Handler::gsh.get(), gsh);
     const pd::TypeInfo* info = pd::TypeRegistry::byName("Gameplay_Script_Handler");
     ASSERT_NE(info, nullptr);
-    // Entries that serve no level: totalLevels 0 and 1 (the sky dive is not
-    // on foot), chest items 0.
+    // Entries that serve no level: totalLevels 0, chest items but those of
+    // levels 2 and 3, the two with a chest.
     const std::set<std::pair<std::string, std::size_t>> mayBeEmpty{
-        {"totalLevels", 0}, {"totalLevels", 1}, {"ChestBoxItems", 0}};
+        {"totalLevels", 0}, {"ChestBoxItems", 0}, {"ChestBoxItems", 1}};
     for (const pd::FieldInfo& f : info->fields) {
         const std::optional<Json> v = fieldOf(*gsh, f.name);
         ASSERT_TRUE(v.has_value()) << f.name;
@@ -126,35 +129,55 @@ TEST(GamePlayScene, LoadsWithEveryReferenceOfTheControllerBound) {
             EXPECT_FALSE((*v)[i].is_null()) << f.name << "[" << i << "] is not bound";
         }
     }
-    EXPECT_EQ(gsh->totalLevels.size(), 6u);
-    EXPECT_EQ(gsh->LevelRewards.size(), 6u) << "a reward for every level number, 0 included";
-    EXPECT_GE(gsh->objectiveTexts.size(), 5u + 1u) << "a primary text per level and at least one secondary";
+    EXPECT_EQ(gsh->totalLevels.size(), 8u);
+    EXPECT_EQ(gsh->LevelRewards.size(), 8u) << "a reward for every level number, 0 included";
+    EXPECT_GE(gsh->objectiveTexts.size(), 7u + 1u) << "a primary text per level and at least one secondary";
     for (const std::string& t : gsh->objectiveTexts) EXPECT_FALSE(t.empty());
     for (std::size_t i = 1; i < gsh->LevelRewards.size(); ++i) EXPECT_GT(gsh->LevelRewards[i], 0) << i;
     // The label the reward goes into sits inside LevelRewardCash.
     ASSERT_TRUE(gsh->LevelRewardCash);
     EXPECT_NE(gsh->LevelRewardCash->getComponentInChildren<pd::Text>(true), nullptr);
     EXPECT_NE(gsh->ChestBoxAnim.get(), nullptr);
+    EXPECT_NE(gsh->ChestBoxAnim->clip("Opening"), nullptr);
+    ASSERT_EQ(gsh->ChestBoxItems.size(), 4u);
+    EXPECT_EQ(gsh->ChestBoxItems[2]->name(), "GernadeGroup");
+    EXPECT_EQ(gsh->ChestBoxItems[3]->name(), "GunGroup");
+    EXPECT_GE(gsh->ChestBoxItems[3]->transform().childCount(), 2) << "the reveal turns the gun group's second child";
 }
 
-TEST(GamePlayScene, LevelOneHasNoRootYetAndSaysSoOnce) {
+TEST(GamePlayScene, LevelOneComesUpWithTheSkyDiveAndNoErrors) {
     Mission m(1);
     ASSERT_TRUE(m.loaded);
     Gameplay_Script_Handler* gsh = m.controller();
     ASSERT_NE(gsh, nullptr);
-    int missing = 0;
-    for (const pd::LogLine& l : m.log.lines())
-        if (l.text.find("level 1") != std::string::npos && l.text.find("missing") != std::string::npos) ++missing;
-    EXPECT_EQ(missing, 1);
-    for (int n = 2; n <= 5; ++n) {
+    for (int n = 1; n <= 7; ++n) {
         GameObject* root = gsh->totalLevels[static_cast<std::size_t>(n)].get();
         ASSERT_NE(root, nullptr) << n;
         EXPECT_EQ(root->name(), "Level" + std::to_string(n));
-        EXPECT_FALSE(root->activeSelf()) << "level roots wait inactive until their level is played";
+        EXPECT_EQ(root->activeSelf(), n == 1) << "only the level played comes up";
         EXPECT_NE(root->getComponent<LevelModel>(), nullptr) << n;
     }
-    EXPECT_EQ(pd::Camera::main(), nullptr);
+    // The body the intro holds and releases is the level's sky diver; the
+    // intro's clouds stream past the aircraft's door.
+    ASSERT_TRUE(gsh->ParachuteRigidBody);
+    EXPECT_TRUE(under(*gsh->ParachuteRigidBody, "Levels/Level1/"));
+    EXPECT_NE(gsh->ParachuteRigidBody->getComponent<SkyDiver>(), nullptr);
+    EXPECT_TRUE(gsh->ParachuteRigidBody->getComponent<pd::Rigidbody>()->isKinematic());
+    EXPECT_TRUE(gsh->ParachuteRigidBody->compareTag("Diver"));
+    ASSERT_TRUE(gsh->cutSceneParticles);
+    EXPECT_TRUE(under(*gsh->cutSceneParticles, "Levels/Level1/CabinScene/"));
+    const DiveHud* hud = m.world.findObjectOfType<DiveHud>(true);
+    ASSERT_NE(hud, nullptr);
+    EXPECT_EQ(&hud->diver->gameObject(), gsh->ParachuteRigidBody.get());
     m.frames(3);
+    EXPECT_EQ(m.log.count("Gameplay_Script_Handler: level 1 is missing: totalLevels has no level root for it"), 0);
+    for (const pd::LogLine& l : m.log.lines()) EXPECT_NE(l.level, pd::LogLevel::Error) << l.text;
+    int mains = 0;
+    for (pd::Camera* c : m.all<pd::Camera>())
+        if (c->isActiveAndEnabled() && c->gameObject().compareTag("MainCamera")) ++mains;
+    EXPECT_EQ(mains, 1);
+    ASSERT_NE(pd::Camera::main(), nullptr);
+    EXPECT_TRUE(under(pd::Camera::main()->gameObject(), "Levels/Level1/DiveCamera/"));
     EXPECT_TRUE(m.at("Canvas/LoadingScreen")->activeSelf());
     EXPECT_TRUE(m.at("Canvas/StartingDialogue")->activeSelf());
 }
@@ -169,12 +192,12 @@ int firstNumber(const std::string& s) {
 }
 
 TEST(GamePlayScene, EachOnFootLevelComesUpWithOneMainCameraItsCounterAndItsObjective) {
-    for (int n = 2; n <= 5; ++n) {
+    for (int n = 2; n <= 7; ++n) {
         SCOPED_TRACE("level " + std::to_string(n));
         Mission m(n);
         ASSERT_TRUE(m.loaded);
         Gameplay_Script_Handler* gsh = m.controller();
-        for (int other = 2; other <= 5; ++other)
+        for (int other = 2; other <= 7; ++other)
             EXPECT_EQ(gsh->totalLevels[static_cast<std::size_t>(other)]->activeSelf(), other == n) << other;
         m.frames(1);
         int mains = 0;
@@ -201,6 +224,11 @@ struct Wiring {
     const char* component;
     const char* op;
     Json arg;  // null: no argument
+    // A second call after it: the start button also closes its dialogue.
+    const char* thenTarget = nullptr;
+    const char* thenComponent = nullptr;
+    const char* thenOp = nullptr;
+    Json thenArg = nullptr;
 };
 
 const Wiring kWiring[] = {
@@ -216,7 +244,10 @@ const Wiring kWiring[] = {
     {"Canvas/PauseDialogue/LookSettings/Invert", "onClick", "Canvas/PauseDialogue/LookSettings", "LookSettings",
      "ToggleInvert", nullptr},
     {"Canvas/LevelCompleteDialogue/NextButton", "onClick", "GamePlayHandler", "Gameplay_Script_Handler",
-     "next_button_pressed", nullptr},
+     "NextButtonNewForChest", nullptr},
+    {"ChestBox/ChestUi/OpenButton", "onClick", "GamePlayHandler", "Gameplay_Script_Handler", "ChestBoxOpener", nullptr},
+    {"ChestBox/ChestUi/ClaimButton", "onClick", "GamePlayHandler", "Gameplay_Script_Handler", "next_button_pressed",
+     nullptr},
     {"Canvas/LevelCompleteDialogue/RestartButton", "onClick", "GamePlayHandler", "Gameplay_Script_Handler",
      "restart_game_play", nullptr},
     {"Canvas/LevelCompleteDialogue/HomeButton", "onClick", "GamePlayHandler", "Gameplay_Script_Handler", "home",
@@ -229,7 +260,7 @@ const Wiring kWiring[] = {
     {"Canvas/RateUsDialogue/NotNowButton", "onClick", "GamePlayHandler", "Gameplay_Script_Handler", "not_now_rate",
      nullptr},
     {"Canvas/StartingDialogue/StartButton", "onClick", "GamePlayHandler", "Gameplay_Script_Handler", "ParachuteFun",
-     true},
+     true, "Canvas/StartingDialogue", "ShowHide", "Hide"},
     {"Canvas/SkipButton", "onClick", "GamePlayHandler", "Gameplay_Script_Handler", "ParachuteFun", false},
     {"Canvas/Controls/ActionButtons/PauseButton", "onClick", "GamePlayHandler", "Gameplay_Script_Handler",
      "pause_game_play", nullptr},
@@ -251,7 +282,7 @@ TEST(GamePlayScene, DialogueButtonsCallTheOperationsTheyAreFor) {
         ASSERT_NE(control, nullptr);
         const std::optional<Json> calls = fieldOf(*control, w.event);
         ASSERT_TRUE(calls && calls->is_array());
-        ASSERT_EQ(calls->size(), 1u) << calls->dump();
+        ASSERT_EQ(calls->size(), w.thenOp ? 2u : 1u) << calls->dump();
         const Json& c = (*calls)[0];
         EXPECT_EQ(c.value("target", ""), w.target);
         EXPECT_EQ(c.value("component", ""), w.component);
@@ -261,11 +292,17 @@ TEST(GamePlayScene, DialogueButtonsCallTheOperationsTheyAreFor) {
         } else {
             EXPECT_EQ(c.value("arg", Json()), w.arg);
         }
+        if (!w.thenOp) continue;
+        const Json& then = (*calls)[1];
+        EXPECT_EQ(then.value("target", ""), w.thenTarget);
+        EXPECT_EQ(then.value("component", ""), w.thenComponent);
+        EXPECT_EQ(then.value("op", ""), w.thenOp);
+        EXPECT_EQ(then.contains("arg"), !w.thenArg.is_null()) << then.dump();
     }
 }
 
 // Persistent calls of every control in the scene: a target that has the
-// component and the operation. The chest's two buttons wait for its behaviour.
+// component and the operation.
 TEST(GamePlayScene, EveryButtonDoesSomethingThatExists) {
     Mission m(2);
     ASSERT_TRUE(m.loaded);
@@ -286,7 +323,6 @@ TEST(GamePlayScene, EveryButtonDoesSomethingThatExists) {
         check(*b, b->onClick.persistentCalls(), "onClick");
         check(*b, b->onPress.persistentCalls(), "onPress");
         check(*b, b->onRelease.persistentCalls(), "onRelease");
-        if (under(b->gameObject(), "Canvas/ChestBox/")) continue;
         EXPECT_TRUE(b->onClick.hasListeners() || b->onPress.hasListeners()) << b->gameObject().path() << " does nothing";
     }
     EXPECT_GE(buttons, static_cast<int>(std::size(kWiring)) - 2);
@@ -366,7 +402,7 @@ TEST(GamePlayScene, TheControlGroupsAndTheHudAreWhereTheControllerLooks) {
 
     // Every grenade label shows a grenade slot of a player in its own level.
     const std::vector<GernadeCountHandler*> labels = m.all<GernadeCountHandler>();
-    EXPECT_EQ(labels.size(), 4u) << "one per on-foot level";
+    EXPECT_EQ(labels.size(), 6u) << "one per on-foot level";
     for (const GernadeCountHandler* label : labels) {
         const pd::WeaponSlot* slot = label->Ref.get();
         ASSERT_NE(slot, nullptr) << label->gameObject().path();

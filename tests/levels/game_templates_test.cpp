@@ -46,8 +46,9 @@ std::vector<std::string> gameTemplates() {
 }
 
 const std::set<std::string>& agreedTextures() {
-    static const std::set<std::string> t{"grass", "sand",    "dirt", "concrete", "brick", "wood",
-                                         "metal", "camo",    "asphalt", "roof", "crate"};
+    static const std::set<std::string> t{"grass", "sand",    "dirt", "concrete", "brick",   "wood",    "metal",
+                                         "camo",  "asphalt", "roof", "crate",    "digital", "tiger",   "woodland",
+                                         "glow"};
     return t;
 }
 

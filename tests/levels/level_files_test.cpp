@@ -1,6 +1,6 @@
-// Every level file under data/templates/levels, checked the same way: how it
-// is put together, what it counts, where its enemies and cover stand, and how
-// it plays once the mission controller starts it.
+// Every on-foot level file under data/templates/levels, checked the same way:
+// how it is put together, what it counts, where its enemies and cover stand,
+// and how it plays once the mission controller starts it.
 
 #include <algorithm>
 #include <cmath>
@@ -13,6 +13,7 @@
 #include "mission/gameplay_script_handler.h"
 #include "mission/level_model.h"
 #include "platform/kit/fps_player.h"
+#include "platform/kit/npc_soldier.h"
 #include "platform/kit/weapon_list.h"
 #include "platform/kit/weapon_slot.h"
 #include "platform/nav/nav_mesh.h"
@@ -29,10 +30,13 @@ namespace fs = std::filesystem;
 using pd::GameObject;
 using pd::Vector3;
 
+// The levels fought on foot; the sky dive of level 1 has checks of its own
+// (sky_dive_level_test.cpp).
 std::vector<std::string> levelFiles() {
     std::vector<std::string> names;
     for (const auto& e : fs::directory_iterator(dataRoot() + "/templates/levels"))
-        if (e.is_regular_file() && e.path().extension() == ".json") names.push_back(e.path().stem().string());
+        if (e.is_regular_file() && e.path().extension() == ".json" && e.path().stem() != "Level1")
+            names.push_back(e.path().stem().string());
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -69,6 +73,7 @@ protected:
         ASSERT_NE(model, nullptr);
         root->getComponentsInChildren<EnemyBehaviourAI>(soldiers, true);
         root->getComponentsInChildren<pd::SquadSoldier>(squads, true);
+        root->getComponentsInChildren<pd::NpcSoldier>(npcs, true);
         root->getComponentsInChildren<HideLocationScript>(markers, true);
         if (pd::FpsPlayer* p = model->player.get())
             if (auto* marker = p->getComponent<pd::TargetMarker>()) markerInFile = marker->enabled();
@@ -106,6 +111,8 @@ protected:
     bool markerInFile = false;
     std::vector<EnemyBehaviourAI*> soldiers;
     std::vector<pd::SquadSoldier*> squads;
+    // The kit's own soldiers, which alert volumes and escorts bring out.
+    std::vector<pd::NpcSoldier*> npcs;
     std::vector<HideLocationScript*> markers;
 };
 
@@ -152,12 +159,13 @@ TEST_P(LevelFile, IsAnInactiveRootWithEveryPartOfTheLevelBound) {
 }
 
 TEST_P(LevelFile, CountsEveryEnemyItHolds) {
-    const int counted = static_cast<int>(soldiers.size() + squads.size());
+    const int counted = static_cast<int>(soldiers.size() + squads.size() + npcs.size());
     EXPECT_EQ(model->TotalNoEnemies, counted);
     EXPECT_GE(counted, 3);
     EXPECT_LE(counted, 10);
     for (EnemyBehaviourAI* e : soldiers) EXPECT_TRUE(isUnder(e->gameObject(), *model->Enemies)) << e->gameObject().path();
     for (pd::SquadSoldier* s : squads) EXPECT_TRUE(isUnder(s->gameObject(), *model->Enemies)) << s->gameObject().path();
+    for (pd::NpcSoldier* n : npcs) EXPECT_TRUE(isUnder(n->gameObject(), *model->Enemies)) << n->gameObject().path();
 }
 
 TEST_P(LevelFile, EveryEnemySoldierReportsItsDeathToTheLevelAndHuntsThePlayer) {
@@ -170,10 +178,14 @@ TEST_P(LevelFile, EveryEnemySoldierReportsItsDeathToTheLevelAndHuntsThePlayer) {
         EXPECT_EQ(calls[0].operation, "EnemiesKilled");
         EXPECT_EQ(e->m_Target.get(), &model->player->gameObject()) << e->gameObject().path();
     }
-    // Squad soldiers are counted through the kit's hook; a binding as well would count them twice.
+    // Squad soldiers and kit soldiers are counted through the kit's hook; a
+    // binding as well would count them twice.
     for (pd::SquadSoldier* s : squads)
         for (const auto& call : s->onDie.persistentCalls())
             EXPECT_NE(call.operation, "EnemiesKilled") << s->gameObject().path();
+    for (pd::NpcSoldier* n : npcs)
+        for (const auto& call : n->onDie.persistentCalls())
+            EXPECT_NE(call.operation, "EnemiesKilled") << n->gameObject().path();
 }
 
 TEST_P(LevelFile, MixesTheWaysEnemiesGuardHuntAndAttack) {
@@ -290,6 +302,7 @@ TEST_P(LevelFile, EveryoneStandsOnTheNavigationMeshWithinReachOfTheSpawn) {
     std::vector<GameObject*> walkers;
     for (EnemyBehaviourAI* e : soldiers) walkers.push_back(&e->gameObject());
     for (pd::SquadSoldier* s : squads) walkers.push_back(&s->gameObject());
+    for (pd::NpcSoldier* n : npcs) walkers.push_back(&n->gameObject());
     for (GameObject* g : walkers) {
         const Vector3 p = g->transform().position();
         EXPECT_TRUE(reachable(p, 1.0f, spawn)) << g->path() << " at " << where(p);
@@ -298,6 +311,33 @@ TEST_P(LevelFile, EveryoneStandsOnTheNavigationMeshWithinReachOfTheSpawn) {
         const Vector3 p = point->transform().position();
         EXPECT_TRUE(reachable(p, 1.0f, spawn)) << point->path() << " at " << where(p);
     }
+}
+
+// Nowhere inside the level's walls is there a hole to fall through: a ray
+// straight down from above the highest solid meets ground everywhere.
+TEST_P(LevelFile, ThereIsGroundUnderEveryPointInsideTheLevel) {
+    if (number == 1) GTEST_SKIP() << "the sky dive is not walked";
+    startMission();
+    std::vector<pd::Collider*> solids;
+    model->Environment->getComponentsInChildren<pd::Collider>(solids, true);
+    Vector3 lo{1e9f, 1e9f, 1e9f}, hi{-1e9f, -1e9f, -1e9f};
+    for (const pd::Collider* c : solids) {
+        if (c->isTrigger()) continue;
+        const pd::Bounds b = c->bounds();
+        lo = Vector3::Min(lo, b.min());
+        hi = Vector3::Max(hi, b.max());
+    }
+    ASSERT_LT(lo.x, hi.x);
+    int holes = 0;
+    for (float x = lo.x + 1.5f; x < hi.x - 1.5f; x += 2.0f)
+        for (float z = lo.z + 1.5f; z < hi.z - 1.5f; z += 2.0f) {
+            const Vector3 from{x, hi.y + 5.0f, z};
+            if (pd::Physics::raycast(from, Vector3::down(), hi.y - lo.y + 10.0f, pd::Physics::DefaultRaycastLayers,
+                                     pd::QueryTriggerInteraction::Ignore))
+                continue;
+            if (++holes <= 5) ADD_FAILURE() << "nothing under " << where(from);
+        }
+    EXPECT_EQ(holes, 0);
 }
 
 // A cover seeker hides about a metre past a corner of its marker and steps
@@ -350,6 +390,11 @@ TEST_P(LevelFile, EnemiesJoinOnTheObjectivesAndTheLastCountedKillWins) {
         ++kills;
         EXPECT_EQ(model->RemainingNoEnemies, model->TotalNoEnemies - kills) << s->gameObject().path();
     }
+    for (pd::NpcSoldier* n : npcs) {
+        n->takeDamage(1e6f, nullptr);
+        ++kills;
+        EXPECT_EQ(model->RemainingNoEnemies, model->TotalNoEnemies - kills) << n->gameObject().path();
+    }
     EXPECT_EQ(model->RemainingNoEnemies, 0);
     run(2.5);
     EXPECT_TRUE(mission->level_complete_or_fail_event) << "the level is won";
@@ -378,6 +423,7 @@ TEST_P(LevelFile, TheGunsEveryPlayerHasCarryEnoughForEveryCountedEnemy) {
     int hits = 0;
     for (EnemyBehaviourAI* e : soldiers) hits += static_cast<int>(std::ceil(e->m_Data.Health / 5.0f));
     for (pd::SquadSoldier* q : squads) hits += static_cast<int>(std::ceil(q->health / pistol->damage));
+    for (pd::NpcSoldier* n : npcs) hits += static_cast<int>(std::ceil(n->health / pistol->damage));
     EXPECT_LE(hits, rounds * 3 / 5) << rounds << " rounds";
 }
 

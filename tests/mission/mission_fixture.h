@@ -26,6 +26,7 @@
 #include "platform/prefs/player_prefs.h"
 #include "platform/scene/scene_loader.h"
 #include "platform/services/analytics.h"
+#include "support/analytics_log.h"
 #include "platform/services/device.h"
 #include "platform/services/open_url.h"
 #include "platform/ui/text.h"
@@ -123,19 +124,8 @@ protected:
     LevelModel* level() const { return component<LevelModel>("Levels/Level2"); }
 
     // Analytics design events written so far, by name.
-    std::vector<std::string> analyticsEvents() const {
-        pd::Analytics::flush();
-        std::vector<std::string> names;
-        std::ifstream in(analyticsDir / "analytics.jsonl");
-        std::string line;
-        while (std::getline(in, line)) names.push_back(pd::Json::parse(line).at("name").get<std::string>());
-        return names;
-    }
-    int eventCount(const std::string& name) const {
-        int n = 0;
-        for (const std::string& e : analyticsEvents()) n += e == name;
-        return n;
-    }
+    std::vector<std::string> analyticsEvents() const { return pd::test::analyticsEvents(analyticsDir); }
+    int eventCount(const std::string& name) const { return pd::test::analyticsCount(analyticsDir, name); }
 
     // The interstitial placements the ad service was asked for, in order
     // (headless runs never start the service, so each request is one

@@ -1,5 +1,5 @@
-// What the renderer adds to plain shapes: generated surfaces, the shadow of
-// the sun, the generated aircraft, camera order, anti-aliasing, the UI's
+// What the renderer adds to plain shapes: generated surfaces, glow, the shadow
+// of the sun, the generated aircraft, camera order and masks, anti-aliasing, the UI's
 // sprites, sliders and on-screen sticks, the loading frame, and the look
 // settings as the devices apply them.
 #include <gtest/gtest.h>
@@ -184,6 +184,17 @@ TEST_F(Looks, SurfacesTileInMetresSoScalingAFloorDoesNotStretchIt) {
     EXPECT_LT(differing, 40);
 }
 
+TEST_F(Looks, AGlowShowsItsOwnColourWithNoLightOnIt) {
+    // No sun: a plain box is lit by the ambient light alone, a glowing one keeps its colour.
+    shape("Plain", PrimitiveMesh::Box, {-1.5f, 0.0f, 0.0f}, {2, 2, 2}, {1.0f, 0.8f, 0.4f});
+    shape("Flash", PrimitiveMesh::Box, {1.5f, 0.0f, 0.0f}, {2, 2, 2}, {1.0f, 0.8f, 0.4f}, "glow");
+    Picture p = draw();
+    const Rgb lit = p.at(160 - 45, 120), glow = p.at(160 + 45, 120);
+    EXPECT_TRUE(near(glow, {255, 204, 102}, 6)) << glow.r << " " << glow.g << " " << glow.b;
+    EXPECT_LT(lit.luma(), glow.luma() / 2);
+    EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
 TEST_F(Looks, AnUnknownTextureIsPlainColourWithOneErrorLine) {
     sun({90.0f, 0.0f, 0.0f});
     shape("Floor", PrimitiveMesh::Plane, {}, {3, 1, 3}, {0.6f, 0.6f, 0.6f}, "marble");
@@ -239,6 +250,22 @@ TEST_F(Looks, TheDrawDistanceOfTheQualityLevelHidesFarThings) {
     EXPECT_LT(low.at(160, 120).r - low.at(160, 120).g, 0);
 }
 
+// A view from an aircraft's height sees the ground a kilometre and more away,
+// whatever the quality level's draw distance.
+TEST_F(Looks, ACameraThatLooksFarIgnoresTheQualityDrawDistance) {
+    camera->transform().setPosition({0.0f, 1.0f, 0.0f});
+    camera->transform().setRotation(Quaternion::identity());
+    camera->farClipPlane = 3000.0f;
+    sun({50.0f, 0.0f, 0.0f});
+    shape("Far", PrimitiveMesh::Box, {0.0f, 1.0f, 1500.0f}, {300, 300, 1}, Color::red());
+    QualitySettings::setQualityLevel(0);  // 150 m
+    Picture capped = draw();
+    EXPECT_LT(capped.at(160, 120).r - capped.at(160, 120).g, 0);
+    camera->useQualityDrawDistance = false;
+    Picture far = draw();
+    EXPECT_GT(far.at(160, 120).r - far.at(160, 120).g, 20);
+}
+
 TEST_F(Looks, TheGeneratedAircraftIsDrawnAndUnknownNamesAreNot) {
     sun({50.0f, 30.0f, 0.0f});
     camera->transform().setPosition({0.0f, 40.0f, 0.0f});
@@ -278,6 +305,27 @@ TEST_F(Looks, CamerasDrawInDepthOrderTheHighestOnTop) {
     overlay->clearFlags = CameraClearFlags::Depth;
     Picture both = draw();
     EXPECT_GT(both.at(160, 120).r - both.at(160, 120).b, 60);
+}
+
+TEST_F(Looks, ACameraDrawsOnlyTheLayersOfItsMaskSoAWeaponCameraDrawsOverWalls) {
+    sun({90.0f, 0.0f, 0.0f});
+    // A "gun" on layer 9 buried in a "wall" that stands closer to the camera.
+    shape("Wall", PrimitiveMesh::Box, {0.0f, 5.0f, 0.0f}, {6, 1, 6}, Color::blue());
+    MeshRenderer* gun = shape("Gun", PrimitiveMesh::Box, {0.0f, 0.0f, 0.0f}, {2, 2, 2}, Color::red());
+    gun->gameObject().setLayer(9);
+    camera->cullingMask = ~(1 << 9);
+    Rgb onlyWall = draw().at(160, 120);
+    EXPECT_GT(onlyWall.b - onlyWall.r, 60) << "the main camera leaves the gun out";
+    GameObject* g = GameObject::create("Weapon Camera");
+    g->transform().setPosition({0.0f, 10.0f, 0.0f});
+    g->transform().setRotation(Quaternion::Euler(90.0f, 0.0f, 0.0f));
+    auto* weaponCamera = g->addComponent<Camera>();
+    weaponCamera->depth = 1.0f;
+    weaponCamera->clearFlags = CameraClearFlags::Depth;
+    weaponCamera->cullingMask = 1 << 9;
+    Picture both = draw();
+    EXPECT_GT(both.at(160, 120).r - both.at(160, 120).b, 60) << "the gun, drawn over the wall";
+    EXPECT_GT(both.at(30, 120).b - both.at(30, 120).r, 60) << "the wall around it";
 }
 
 TEST_F(Looks, AntiAliasingFollowsTheQualitySetting) {

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The bot plays thirty missions of levels 2 to 5 in one headless run, with a
+# The bot plays thirty missions of levels 1 to 7 in one headless run, with a
 # fresh seed every time (printed, so a failure can be played again with
 # PD_SOAK_SEED). The run fails on a non-zero exit (a broken check of the
 # bot's, a sanitizer report), on any error line not listed in
@@ -47,10 +47,11 @@ if grep -q "^autoplay: mission .*: gave up after" "$dir/out"; then
   grep "^autoplay: mission .*: gave up after" "$dir/out" >&2
   failed=1
 fi
-# A terminal gets status, not the game's chatter: per mission a scene load, its
-# outcome and the bot's line, and a few lines around the run.
+# A terminal gets status, not the game's chatter: per mission the menu's and
+# the mission's scene loads, the outcome and the bot's line, and a few lines
+# around the run.
 lines=$(wc -l <"$dir/out")
-if [ "$lines" -gt $(( missions * 3 + 10 )) ]; then
+if [ "$lines" -gt $(( missions * 4 + 10 )) ]; then
   echo "soak: $lines lines of output for $missions missions; the most common:" >&2
   sort "$dir/out" | uniq -c | sort -rn | head -n 5 >&2
   failed=1

@@ -84,5 +84,60 @@ TEST_F(PosedBody, WithoutAControllerOrHipsNothingIsTouched) {
     EXPECT_LT(angle(leg->transform().localRotation(), tilt), 1e-3f);
 }
 
+// A diver carries one model per character, each with bones of the standard
+// names; the one animator poses only the model whose avatar it took.
+TEST(AvatarRoot, OneAnimatorDrivesTheModelWhoseAvatarItTook) {
+    World world;
+    GameObject* diver = GameObject::create("Diver");
+    GameObject* hipsOf[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        GameObject* model = GameObject::create("Character" + std::to_string(i), &diver->transform());
+        hipsOf[i] = GameObject::create("Hips", &model->transform());
+        hipsOf[i]->transform().setLocalPosition({0, 1, 0});
+        auto* own = model->addComponent<Animator>();
+        own->setEnabled(false);
+        own->avatar.root = model->name();
+    }
+    auto* animator = diver->addComponent<Animator>();
+    animator->animateBones = true;
+    animator->setController(oneState("freefall", 1.2f));
+    animator->copyAvatarFrom(*hipsOf[1]->transform().parent()->gameObject().getComponent<Animator>());
+    EXPECT_EQ(animator->avatar.root, "Character1");
+    for (int i = 0; i < 3; ++i) world.frame(1.0 / 60.0);
+    EXPECT_EQ(animator->getBoneTransform(HumanBone::Hips), &hipsOf[1]->transform());
+    // Belly down in free fall: the chosen model's hips are pitched, the other's stand.
+    EXPECT_GT(angle(hipsOf[1]->transform().localRotation(), Quaternion::identity()), 75.0f);
+    EXPECT_LT(angle(hipsOf[0]->transform().localRotation(), Quaternion::identity()), 1e-3f);
+
+    // Taking the other model's avatar moves the pose over at the next step.
+    animator->copyAvatarFrom(*hipsOf[0]->transform().parent()->gameObject().getComponent<Animator>());
+    world.frame(1.0 / 60.0);
+    EXPECT_EQ(animator->getBoneTransform(HumanBone::Hips), &hipsOf[0]->transform());
+    EXPECT_GT(angle(hipsOf[0]->transform().localRotation(), Quaternion::identity()), 75.0f);
+
+    // A root that names nothing under the animator finds no bones.
+    animator->avatar.root = "Nobody";
+    EXPECT_EQ(animator->getBoneTransform(HumanBone::Hips), nullptr);
+}
+
+TEST(PoseLibrary, SkyDivingClipsLoopAndDiffer) {
+    for (const char* clip : {"freefall", "track", "canopy", "canopy_left", "canopy_right"}) {
+        SCOPED_TRACE(clip);
+        EXPECT_TRUE(PoseLibrary::has(clip));
+        EXPECT_TRUE(PoseLibrary::loops(clip));
+        EXPECT_GT(PoseLibrary::length(clip), 0.0f);
+    }
+    // Free fall lies flat; under the canopy the body hangs upright.
+    const Quaternion flat = PoseLibrary::sample("freefall", 0.0f)[HumanBone::Hips].localRotation;
+    const Quaternion hanging = PoseLibrary::sample("canopy", 0.0f)[HumanBone::Hips].localRotation;
+    EXPECT_GT(angle(flat, Quaternion::identity()), 75.0f);
+    EXPECT_LT(angle(hanging, Quaternion::identity()), 1e-3f);
+    // Turning left and right lean the chest opposite ways.
+    const Vector3 left = PoseLibrary::sample("canopy_left", 0.0f)[HumanBone::Chest].localRotation * Vector3::up();
+    const Vector3 right = PoseLibrary::sample("canopy_right", 0.0f)[HumanBone::Chest].localRotation * Vector3::up();
+    EXPECT_LT(left.x, -0.05f);
+    EXPECT_GT(right.x, 0.05f);
+}
+
 }  // namespace
 }  // namespace pd

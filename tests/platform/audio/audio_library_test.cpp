@@ -21,7 +21,9 @@ TEST(AudioLibrary, EveryGameSoundIsThereAndAudible) {
     const std::vector<std::string> expected = {"shot",          "sniper_shot",   "grenade_blast",  "knife",
                                                "click",         "level_complete", "level_fail",    "menu_music",
                                                "mission_music", "aircraft_drone", "wind",          "engine",
-                                               "radio_1",       "radio_2",       "radio_3"};
+                                               "radio_1",       "radio_2",       "radio_3",
+                                               "parachute_open", "landing_rustle",
+                                               "chest_swoosh",  "weapon_reload"};
     EXPECT_EQ(AudioLibrary::names(), expected);
     for (const auto& name : expected) {
         auto clip = AudioLibrary::get(name);

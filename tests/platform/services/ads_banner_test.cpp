@@ -5,7 +5,9 @@
 #include "platform/core/log.h"
 #include "platform/services/ads_settings.h"
 #include "platform/services/banner_service.h"
+#include "platform/core/game_object.h"
 #include "platform/ui/rect_transform.h"
+#include "platform/ui/text.h"
 #include "platform/ui/screen.h"
 
 namespace pd {
@@ -158,6 +160,43 @@ TEST_F(BannerTest, ViewIsSizedInDensityIndependentPixels) {
         EXPECT_NEAR(r.y, c.expected.y, 0.01f);
         EXPECT_NEAR(r.width, c.expected.width, 0.01f);
         EXPECT_NEAR(r.height, c.expected.height, 0.01f);
+    }
+}
+
+TEST_F(BannerTest, TheLargeBannerPromotesAHouseAdSizedToTheView) {
+    ASSERT_TRUE(AdSettings::load(kData));
+    Screen::setDpi(160.0f);
+    // The large banner of a mission's end at 1280 x 720: a third of the width, a 2.2nd of the height.
+    for (const Vector2 size : {Vector2{426.0f, 327.0f}, Vector2{300.0f, 250.0f}}) {
+        SCOPED_TRACE(size.x);
+        banner().createBanner(size, Vector2{64.0f, 212.0f});
+        banner().loadAd(AdRequest{});
+        frame();
+        ASSERT_NE(view(), nullptr);
+        GameObject* promo = world.findByPath("BannerAd/View/Promo");
+        ASSERT_NE(promo, nullptr);
+        const Rect outer = view()->getComponent<RectTransform>()->screenRect();
+        ASSERT_TRUE(banner().viewRect().has_value());
+        EXPECT_EQ(*banner().viewRect(), outer);
+        std::vector<RectTransform*> parts;
+        promo->getComponentsInChildren<RectTransform>(parts);
+        for (const RectTransform* rt : parts) {
+            const Rect r = rt->screenRect();
+            EXPECT_GE(r.xMin(), outer.xMin() - 0.5f) << rt->gameObject().path();
+            EXPECT_LE(r.xMax(), outer.xMax() + 0.5f) << rt->gameObject().path();
+            EXPECT_GE(r.yMin(), outer.yMin() - 0.5f) << rt->gameObject().path();
+            EXPECT_LE(r.yMax(), outer.yMax() + 0.5f) << rt->gameObject().path();
+        }
+        // The picture stays square; the lettering grows with the view.
+        const Rect picture = world.findByPath("BannerAd/View/Promo/Picture")->getComponent<RectTransform>()->screenRect();
+        EXPECT_NEAR(picture.width, picture.height, 0.5f);
+        EXPECT_NEAR(picture.height, 0.42f * size.y, 1.0f);
+        const auto* headline = world.findByPath("BannerAd/View/Promo/Headline")->getComponent<Text>();
+        EXPECT_EQ(headline->fontSize, Mathf::RoundToInt(size.y * 0.08f));
+        EXPECT_EQ(world.findByPath("BannerAd/View/Label")->getComponent<Text>()->text(), "Ad");
+        banner().destroy();
+        frame();
+        EXPECT_FALSE(banner().viewRect().has_value());
     }
 }
 

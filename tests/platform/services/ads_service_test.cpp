@@ -4,7 +4,10 @@
 
 #include <cmath>
 #include <functional>
+#include <string>
+#include <vector>
 
+#include "platform/core/game_object.h"
 #include "platform/core/log.h"
 #include "platform/core/time.h"
 #include "platform/services/ads_settings.h"
@@ -85,8 +88,8 @@ TEST_F(AdServiceTest, RequestsBeforeInitialisationAreIgnoredWithOneLineEach) {
     const Case cases[] = {
         {[](AdService& a) { a.showInterstitial(3); }, "ads: ignored showInterstitial(3): not initialised"},
         {[](AdService& a) { a.showRewardedVideo(4); }, "ads: ignored showRewardedVideo(4): not initialised"},
-        {[](AdService& a) { a.showBanner(); }, "ads: ignored showBanner(): not initialised"},
-        {[](AdService& a) { a.hideBanner(); }, "ads: ignored hideBanner(): not initialised"},
+        {[](AdService& a) { a.showBanner(); }, "ads: banner wanted; shown once initialised"},
+        {[](AdService& a) { a.hideBanner(); }, "ads: banner not wanted"},
     };
     // Before init, and while init is still under way.
     for (bool starting : {false, true}) {
@@ -103,6 +106,37 @@ TEST_F(AdServiceTest, RequestsBeforeInitialisationAreIgnoredWithOneLineEach) {
     EXPECT_EQ(find("AdBanner"), nullptr);
     EXPECT_FALSE(ads().isInterstitialReady(3));
     EXPECT_FALSE(ads().isRewardedVideoAvailable(4));
+}
+
+TEST_F(AdServiceTest, ABannerWantedWhileTheServiceStartsShowsOnceItIsReady) {
+    ads().showBanner();
+    ads().init(false);
+    run(AdService::initDelay * 0.5);
+    EXPECT_EQ(find("AdBanner"), nullptr);
+    run(AdService::initDelay);
+    EXPECT_NE(find("AdBanner"), nullptr);
+
+    // Hidden again once shown: it goes.
+    ads().hideBanner();
+    frames(1);
+    EXPECT_EQ(find("AdBanner"), nullptr);
+}
+
+TEST_F(AdServiceTest, ALaterAnswerChangesTheConsentWithoutStartingAgain) {
+    EXPECT_FALSE(ads().isStarted());
+    ads().init(false);
+    EXPECT_TRUE(ads().isStarted());
+    log.clear();
+    ads().setUserConsent(true);
+    EXPECT_TRUE(ads().userConsent());
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_EQ(log.lines()[0].text, "ads: consent changed to yes");
+    run(1.0);
+    log.clear();
+    ads().loadRewardedVideo(4);
+    ads().loadRewardedVideo(3);
+    ASSERT_EQ(log.lines().size(), 2u);
+    EXPECT_EQ(log.lines()[1].text, "ads: ignored loadRewardedVideo(3): not a rewarded placement");
 }
 
 TEST_F(AdServiceTest, InterstitialCloseAppearsOnlyAfterTwoSecondsOfRealTime) {
@@ -322,6 +356,87 @@ TEST_F(AdServiceTest, BannerIsAStripAlongTheBottom) {
     frames(1);
     EXPECT_EQ(find("AdBanner"), nullptr);
     EXPECT_FALSE(ads().isBannerShowing());
+}
+
+// Every part of a promotion lies within the screen element it is drawn on.
+void expectInside(GameObject& promo, const Rect& outer) {
+    std::vector<RectTransform*> parts;
+    promo.getComponentsInChildren<RectTransform>(parts);
+    ASSERT_GT(parts.size(), 5u);
+    for (const RectTransform* rt : parts) {
+        const Rect r = rt->screenRect();
+        EXPECT_GE(r.xMin(), outer.xMin() - 0.5f) << rt->gameObject().path();
+        EXPECT_LE(r.xMax(), outer.xMax() + 0.5f) << rt->gameObject().path();
+        EXPECT_GE(r.yMin(), outer.yMin() - 0.5f) << rt->gameObject().path();
+        EXPECT_LE(r.yMax(), outer.yMax() + 0.5f) << rt->gameObject().path();
+    }
+}
+
+TEST_F(AdServiceTest, AFullScreenAdPromotesTheGamesOwnContentOneHouseAdAfterAnother) {
+    ASSERT_TRUE(AdSettings::load(kData));
+    initialise();
+    const std::vector<HouseAd>& houseAds = AdSettings::current().houseAds;
+    ASSERT_EQ(houseAds.size(), 4u);
+    std::vector<std::string> shown;
+    for (int i = 0; i < 5; ++i) {
+        ads().showInterstitial(2);
+        frames(1);
+        ASSERT_NE(find("AdOverlay/Card/Promo"), nullptr);
+        const std::string title = textAt("AdOverlay/Card/Promo/Headline");
+        shown.push_back(title);
+        const HouseAd* ad = nullptr;
+        for (const HouseAd& h : houseAds)
+            if (h.title == title) ad = &h;
+        ASSERT_NE(ad, nullptr) << title;
+        // Its picture, its line, its call to action, in the ad's own colour.
+        EXPECT_EQ(textAt("AdOverlay/Card/Promo/Body"), ad->text);
+        EXPECT_EQ(textAt("AdOverlay/Card/Promo/Action/Label"), ad->action);
+        const Image* picture = find("AdOverlay/Card/Promo/Picture")->getComponent<Image>();
+        EXPECT_EQ(picture->sprite, ad->picture);
+        EXPECT_EQ(picture->color, ad->color);
+        EXPECT_EQ(find("AdOverlay/Card/Promo/Picture/Badge") != nullptr, !ad->badge.empty()) << title;
+        if (!ad->badge.empty()) {
+            EXPECT_EQ(textAt("AdOverlay/Card/Promo/Picture/Badge/Label"), ad->badge);
+        }
+        EXPECT_EQ(textAt("AdOverlay/Title"), "Advertisement") << "marked as an ad";
+        expectInside(*find("AdOverlay/Card/Promo"), find("AdOverlay/Card")->getComponent<RectTransform>()->screenRect());
+        run(AdService::interstitialCloseDelay + 0.1);
+        closeButton()->click();
+        run(AdService::loadDelay + 0.1);
+    }
+    // One after another, round again after the last.
+    for (std::size_t i = 0; i < 4; ++i)
+        for (std::size_t j = i + 1; j < 4; ++j) EXPECT_NE(shown[i], shown[j]);
+    EXPECT_EQ(shown[4], shown[0]);
+}
+
+TEST_F(AdServiceTest, TheBannerStripPromotesAHouseAdAndIsMarkedAsAnAd) {
+    ASSERT_TRUE(AdSettings::load(kData));
+    initialise();
+    ads().showBanner();
+    frames(1);
+    GameObject* promo = find("AdBanner/Strip/Promo");
+    ASSERT_NE(promo, nullptr);
+    EXPECT_NE(textAt("AdBanner/Strip/Promo/Headline"), "<none>");
+    EXPECT_NE(textAt("AdBanner/Strip/Promo/Action/Label"), "<none>");
+    EXPECT_EQ(textAt("AdBanner/Strip/Label"), "Ad");
+    const Rect strip = find("AdBanner/Strip")->getComponent<RectTransform>()->screenRect();
+    expectInside(*promo, strip);
+    ASSERT_TRUE(ads().bannerRect().has_value());
+    EXPECT_EQ(*ads().bannerRect(), strip);
+    ads().hideBanner();
+    frames(1);
+    EXPECT_FALSE(ads().bannerRect().has_value());
+}
+
+TEST_F(AdServiceTest, WithoutHouseAdsTheScreensStayPlain) {
+    initialise();
+    ads().showInterstitial(2);
+    ads().showBanner();
+    frames(1);
+    EXPECT_EQ(find("AdOverlay/Card"), nullptr);
+    EXPECT_EQ(find("AdBanner/Strip/Promo"), nullptr);
+    EXPECT_EQ(textAt("AdOverlay/Title"), "Advertisement");
 }
 
 TEST_F(AdServiceTest, TheAppKeyNeverReachesTheLog) {

@@ -95,5 +95,59 @@ TEST(AdSettings, ABrokenFileIsOneErrorLineThatNamesTheKeyButNotTheValues) {
     AdSettings::load(kData);
 }
 
+TEST(AdSettings, TheShippedHouseAdsPromoteTheStoreTheNextMissionAndAWeapon) {
+    ASSERT_TRUE(AdSettings::load(kData));
+    const std::vector<HouseAd>& ads = AdSettings::current().houseAds;
+    ASSERT_EQ(ads.size(), 4u);
+    std::vector<std::string> pictures;
+    for (const HouseAd& ad : ads) {
+        EXPECT_FALSE(ad.title.empty() || ad.text.empty() || ad.action.empty());
+        pictures.push_back(ad.picture);
+    }
+    EXPECT_EQ(pictures, (std::vector<std::string>{"heart", "grenade", "parachute", "rifle"}));
+    EXPECT_EQ(ads[0].badge, "x2");
+    EXPECT_NEAR(ads[0].color.r, 0xE8 / 255.0f, 1e-6f);
+    EXPECT_NEAR(ads[0].color.b, 0x3F / 255.0f, 1e-6f);
+}
+
+TEST(AdSettings, HouseAdsAreOptionalAndABrokenOneNamesItsPlace) {
+    const std::string base =
+        R"({"nativeUtilityClass": "c", "mediation": {"appKey": "k", "interstitialPlacements": [1],)"
+        R"( "rewardedPlacements": [4], "bannerPlacement": 0}, "banner": {"appId": "a", "adUnitId": "u"})";
+    {
+        TempData none(base + "}");
+        ASSERT_TRUE(AdSettings::load(none.path()));
+        EXPECT_TRUE(AdSettings::current().houseAds.empty());
+    }
+    const std::string good = R"({"title": "T", "text": "X", "picture": "heart", "action": "A"})";
+    struct Case {
+        std::string houseAds;
+        const char* fragment;
+    };
+    const Case cases[] = {
+        {"{}", "houseAds should be a list of house ads"},
+        {"[" + good + ", 3]", "houseAds[1] should be an object"},
+        {"[" + good + R"(, {"text": "X", "picture": "heart", "action": "A"}])", "houseAds[1].title is missing"},
+        {"[" + good + R"(, {"title": "T", "text": "X", "picture": "", "action": "A"}])",
+         "houseAds[1].picture should be a non-empty string"},
+        {R"([{"title": "T", "text": "X", "picture": "heart", "action": "A", "color": "red"}])",
+         "houseAds[0].color should be a colour"},
+        {R"([{"title": "T", "text": "X", "picture": "heart", "action": "A", "color": "#12345G"}])",
+         "houseAds[0].color should be a colour"},
+    };
+    for (const Case& c : cases) {
+        TempData broken(base + R"(, "houseAds": )" + c.houseAds + "}");
+        LogCapture log;
+        EXPECT_FALSE(AdSettings::load(broken.path())) << c.houseAds;
+        ASSERT_EQ(log.lines().size(), 1u) << c.houseAds;
+        EXPECT_NE(log.lines()[0].text.find(c.fragment), std::string::npos) << log.lines()[0].text;
+    }
+    TempData plain(base + R"(, "houseAds": [)" + good + "]}");
+    ASSERT_TRUE(AdSettings::load(plain.path()));
+    ASSERT_EQ(AdSettings::current().houseAds.size(), 1u);
+    EXPECT_TRUE(AdSettings::current().houseAds[0].badge.empty()) << "no badge unless one is given";
+    AdSettings::load(kData);
+}
+
 }  // namespace
 }  // namespace pd
