@@ -6,8 +6,8 @@
 #include <unistd.h>
 
 #include <bit>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <ctime>
 #include <limits>
 #include <optional>
