@@ -41,7 +41,7 @@ void AudioSystem::init(bool headless) {
     std::string error;
     auto device = openOpenAlBackend(error);
     if (!device) {
-        Log::info("audio: no sound device; running silent");
+        Log::warning("audio: " + error + "; running silent");
         replace(std::make_unique<NullAudioBackend>());
         return;
     }

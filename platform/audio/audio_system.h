@@ -1,7 +1,8 @@
 #pragma once
 // Chooses what plays the game's sound. Headless runs and tests use the null
 // backend; the game opens the sound device and, when there is none, runs
-// silent on the null backend (one info line) rather than failing to start.
+// silent on the null backend (one warning line; what the sound libraries
+// print meanwhile goes into the log as information) rather than failing to start.
 // Until init, the null backend is in place.
 
 #include <cstdint>

@@ -27,7 +27,8 @@ struct Options {
     bool sceneGiven = false;
     std::string script;
     std::vector<PrefOverride> prefs;
-    bool verbose = false;
+    bool verbose = false;      // every log line on the terminal, and start-up timings
+    std::string logFile;       // every log line into this file as well
     // --screenshot FILE --at SECONDS [--size WxH]: a picture of one frame, then quit.
     std::string screenshot;
     double screenshotAt = 0.0;
