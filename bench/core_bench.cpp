@@ -1,9 +1,12 @@
 // Frame costs of the engine core: dispatching updates and resuming routines.
-// Goals: under 20 µs a frame for each of the two setups below.
+// Goals: under 20 µs a frame for each of the two setups below, and a world of
+// 200,000 root objects torn down in well under a second (quitting must not
+// take longer the more a scene holds, beyond the objects themselves).
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "platform/core/world.h"
@@ -59,6 +62,22 @@ void BM_RoutineResume(benchmark::State& state) {
         static_cast<double>(resumes - before) / static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
 }
 BENCHMARK(BM_RoutineResume)->Arg(10'000)->Unit(benchmark::kMicrosecond);
+
+// Building, then destroying, a world whose scene has this many root objects,
+// each with one component (the destruction is what the goal is about).
+void BM_TearDownRoots(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto world = std::make_unique<World>();
+        for (int i = 0; i < count; ++i) GameObject::create("Root")->addComponent<Ticker>();
+        world->frame(kFrame);
+        state.ResumeTiming();
+        world.reset();
+    }
+    state.SetItemsProcessed(state.iterations() * count);
+}
+BENCHMARK(BM_TearDownRoots)->Arg(50'000)->Arg(200'000)->Arg(640'000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace pd

@@ -1,5 +1,6 @@
-// Frame time at 1280x720: a few hundred lit boxes with a UI label, and the
-// GamePlay scene (level 3, a few seconds in). Needs a display: run under
+// Frame time at 1280x720: a few hundred lit boxes with a UI label (the
+// reference, measured in the same run), and the GamePlay scene (level 3, a
+// few seconds into play) per quality level. Needs a display: run under
 // xvfb-run with LIBGL_ALWAYS_SOFTWARE=1 for the software renderer; without
 // one it skips. PD_BENCH_SCENE names another scene to measure, PARADROP_DATA
 // another data folder. The label says which OpenGL renderer drew.
@@ -30,6 +31,7 @@
 #include "platform/services/device.h"
 #include "platform/services/open_url.h"
 #include "platform/services/quality.h"
+#include "platform/ui/button.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/text.h"
@@ -64,7 +66,13 @@ struct DrawingSetup {
 
 void report(benchmark::State& state) {
     state.counters["cores"] = static_cast<double>(std::thread::hardware_concurrency());
+    if (const char* threads = std::getenv("LP_NUM_THREADS")) state.counters["lp_threads"] = std::atof(threads);
     state.SetLabel(reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+}
+
+void warmUp(DrawingSetup& d) {
+    for (int i = 0; i < 3; ++i) d.renderer.render(kWidth, kHeight);
+    glFinish();
 }
 
 void BM_FrameOfBoxes(benchmark::State& state) {
@@ -96,6 +104,8 @@ void BM_FrameOfBoxes(benchmark::State& state) {
     pd::GameObject* label = pd::GameObject::create("Label", &canvas->transform());
     label->addComponent<pd::RectTransform>()->sizeDelta = {400.0f, 60.0f};
     label->addComponent<pd::Text>()->setText("Frame time");
+    // Patterns are baked and program variants linked at their first draw.
+    warmUp(d);
     for (auto _ : state) {
         d.renderer.render(kWidth, kHeight);
         glFinish();
@@ -141,9 +151,16 @@ void sceneFrames(benchmark::State& state, bool drawOnly) {
         if (!world.loadScene(sceneName) || !world.applyPendingSceneLoad()) {
             state.SkipWithError(("the " + sceneName + " scene does not load").c_str());
         } else {
-            // A few seconds in: the level is set up and the player has landed.
-            for (int i = 0; i < 240; ++i) world.frame(1.0 / 60.0);
+            // A few seconds in: the level is set up, the player has landed and
+            // has closed the objectives, so the frame is one of play.
+            for (int i = 0; i < 240; ++i) {
+                world.frame(1.0 / 60.0);
+                if (i == 150)
+                    if (pd::GameObject* ok = world.findByPath("Canvas/ObjectivesDialogue/OkButton"))
+                        if (auto* b = ok->getComponent<pd::Button>()) b->click();
+            }
             d.target.bind();
+            warmUp(d);
             for (auto _ : state) {
                 if (!drawOnly) world.frame(1.0 / 60.0);
                 d.renderer.render(kWidth, kHeight);
@@ -159,8 +176,11 @@ void sceneFrames(benchmark::State& state, bool drawOnly) {
 
 void BM_SceneDraw(benchmark::State& state) { sceneFrames(state, true); }
 void BM_SceneFrame(benchmark::State& state) { sceneFrames(state, false); }
-// Very Low (no shadows, no anti-aliasing), High (the default) and Ultra.
-BENCHMARK(BM_SceneDraw)->Arg(0)->Arg(3)->Arg(5)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SceneFrame)->Arg(3)->Unit(benchmark::kMillisecond);
+// Very Low (no shadows, no anti-aliasing), Low (where a software renderer
+// starts), High (the default on a GPU) and Ultra. Goals under llvmpipe at
+// 1280x720: Low within 16.7 ms with 15 threads, Very Low within 33 ms with
+// LP_NUM_THREADS=2.
+BENCHMARK(BM_SceneDraw)->Arg(0)->Arg(1)->Arg(3)->Arg(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SceneFrame)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -167,7 +167,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             return 0;
         }
         saved = saveAll(world.activeScene());
-        for (pd::GameObject* r : std::vector<pd::GameObject*>(world.activeScene().roots())) {
+        const auto roots = world.activeScene().roots();
+        for (pd::GameObject* r : std::vector<pd::GameObject*>(roots.begin(), roots.end())) {
             if (!pd::instantiate(*r, pd::Vector3(1, 2, 3), pd::Quaternion::identity())) std::abort();
             if (auto* all = r->getComponent<fuzz::FuzzAll>()) all->onHit.invoke();
         }

@@ -1,7 +1,11 @@
 #include "platform/audio/audio_library.h"
 
 #include <map>
+#include <memory>
+#include <mutex>
 #include <set>
+#include <system_error>
+#include <thread>
 
 #include "platform/audio/audio_synth.h"
 #include "platform/core/log.h"
@@ -9,10 +13,26 @@
 namespace pd {
 namespace {
 
+// One slot per recipe, made once: by whoever asks first, the background
+// preload or a get() (which waits if the other is making it just then).
+struct Slot {
+    std::once_flag made;
+    std::shared_ptr<const AudioClip> clip;
+};
+
 struct Cache {
-    std::map<std::string, std::shared_ptr<const AudioClip>, std::less<>> clips;
+    std::map<std::string, std::unique_ptr<Slot>, std::less<>> slots;
+    std::mutex reportLock;
     std::set<std::string, std::less<>> reported;
-    bool complete = false;
+    // Declared last, so it is joined before the slots it fills go away.
+    std::thread background;
+
+    Cache() {
+        for (const auto& r : synth::recipes()) slots.emplace(r.name, std::make_unique<Slot>());
+    }
+    ~Cache() {
+        if (background.joinable()) background.join();
+    }
 };
 
 Cache& cache() {
@@ -20,20 +40,33 @@ Cache& cache() {
     return c;
 }
 
+const std::shared_ptr<const AudioClip>& make(const std::string& name, Slot& slot) {
+    std::call_once(slot.made, [&] { slot.clip = synth::make(name, AudioLibrary::sampleRate); });
+    return slot.clip;
+}
+
 }  // namespace
 
 void AudioLibrary::preload() {
+    for (auto& [name, slot] : cache().slots) make(name, *slot);
+}
+
+void AudioLibrary::preloadInBackground() {
     Cache& c = cache();
-    if (c.complete) return;
-    for (const auto& r : synth::recipes())
-        if (!c.clips.count(r.name)) c.clips.emplace(r.name, synth::make(r.name, sampleRate));
-    c.complete = true;
+    if (c.background.joinable()) return;
+    try {
+        c.background = std::thread([&c] {
+            for (auto& [name, slot] : c.slots) make(name, *slot);
+        });
+    } catch (const std::system_error&) {
+        // No thread to spare: each clip is made when first asked for.
+    }
 }
 
 std::shared_ptr<const AudioClip> AudioLibrary::get(const std::string& name) {
-    preload();
     Cache& c = cache();
-    if (auto it = c.clips.find(name); it != c.clips.end()) return it->second;
+    if (auto it = c.slots.find(name); it != c.slots.end()) return make(it->first, *it->second);
+    std::lock_guard guard(c.reportLock);
     if (c.reported.insert(name).second) Log::error("AudioLibrary: no sound '" + name + "'");
     return nullptr;
 }

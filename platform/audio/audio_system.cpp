@@ -31,15 +31,17 @@ void replace(std::unique_ptr<AudioBackend> next) {
 }  // namespace
 
 void AudioSystem::init(bool headless) {
-    AudioLibrary::preload();
+    // Headless runs make only the clips they play, when they first play them.
     if (headless) {
         replace(std::make_unique<NullAudioBackend>());
         return;
     }
+    // A window plays from its first frames: the clips are made beside it.
+    AudioLibrary::preloadInBackground();
     std::string error;
     auto device = openOpenAlBackend(error);
     if (!device) {
-        Log::info("audio: no sound device; running silent");
+        Log::warning("audio: " + error + "; running silent");
         replace(std::make_unique<NullAudioBackend>());
         return;
     }

@@ -1,7 +1,8 @@
 #pragma once
 // Chooses what plays the game's sound. Headless runs and tests use the null
 // backend; the game opens the sound device and, when there is none, runs
-// silent on the null backend (one info line) rather than failing to start.
+// silent on the null backend (one warning line; what the sound libraries
+// print meanwhile goes into the log as information) rather than failing to start.
 // Until init, the null backend is in place.
 
 #include <cstdint>
@@ -14,7 +15,9 @@ class NullAudioBackend;
 
 class AudioSystem {
 public:
-    // Also makes the game's clips (AudioLibrary), so no sound waits for them later.
+    // With a device (not headless) the game's clips start being made on a
+    // background thread (AudioLibrary), so neither start-up nor a sound waits
+    // for them; headless runs make each clip when it is first played.
     static void init(bool headless);
     // Back to a fresh null backend; the device, if any, is closed.
     static void shutdown();

@@ -8,6 +8,7 @@
 #include <limits>
 #include <map>
 
+#include "platform/core/library_chatter.h"
 #include "platform/core/log.h"
 
 namespace pd {
@@ -186,12 +187,15 @@ private:
 }  // namespace
 
 std::unique_ptr<AudioBackend> openOpenAlBackend(std::string& error) {
+    // A machine without a sound card gets a dozen ALSA lines.
+    LibraryChatter chatter("audio");
     ALCdevice* device = alcOpenDevice(nullptr);
+    ALCcontext* context = device ? alcCreateContext(device, nullptr) : nullptr;
+    chatter.toLog();
     if (!device) {
         error = "no sound device";
         return nullptr;
     }
-    ALCcontext* context = alcCreateContext(device, nullptr);
     if (!context || !alcMakeContextCurrent(context)) {
         if (context) alcDestroyContext(context);
         alcCloseDevice(device);

@@ -12,21 +12,30 @@ bool& echoRef() {
     static bool echo = true;
     return echo;
 }
+LogLevel& echoLevelRef() {
+    static LogLevel lowest = LogLevel::Info;
+    return lowest;
+}
 void emit(LogLevel level, std::string_view text) {
-    if (echoRef()) {
-        std::FILE* out = level == LogLevel::Error ? stderr : stdout;
+    if (echoRef() && level >= echoLevelRef()) {
+        const bool trouble = level >= LogLevel::Warning;
+        std::FILE* out = trouble ? stderr : stdout;
         std::fwrite(text.data(), 1, text.size(), out);
         std::fputc('\n', out);
-        if (level == LogLevel::Error) std::fflush(out);
+        if (trouble) std::fflush(out);
     }
     if (hookRef()) hookRef()(level, text);
 }
 }  // namespace
 
 void Log::info(std::string_view text) { emit(LogLevel::Info, text); }
+void Log::status(std::string_view text) { emit(LogLevel::Status, text); }
+void Log::warning(std::string_view text) { emit(LogLevel::Warning, text); }
 void Log::error(std::string_view text) { emit(LogLevel::Error, text); }
 void Log::setHook(Hook hook) { hookRef() = std::move(hook); }
 void Log::setEcho(bool echo) { echoRef() = echo; }
+void Log::setEchoLevel(LogLevel lowest) { echoLevelRef() = lowest; }
+LogLevel Log::echoLevel() { return echoLevelRef(); }
 
 LogCapture::LogCapture() : previous_(hookRef()) {
     hookRef() = [this](LogLevel level, std::string_view text) {

@@ -1,7 +1,10 @@
 #pragma once
 // The game's debug log: one line per call, the text exactly, no time stamp.
-// Information goes to standard output, errors to standard error. Tests and
-// the script driver install a capture hook to see every line.
+// Information and status go to standard output, warnings and errors to
+// standard error. Status lines are the few a player at a terminal wants by
+// default (a scene loaded, a mission's outcome); the runner leaves plain
+// information off the terminal unless asked (--verbose). Tests and the script
+// driver install a capture hook, which sees every line whatever is echoed.
 
 #include <functional>
 #include <string>
@@ -10,7 +13,8 @@
 
 namespace pd {
 
-enum class LogLevel { Info, Error };
+// In rising order of importance.
+enum class LogLevel { Info, Status, Warning, Error };
 
 struct LogLine {
     LogLevel level;
@@ -20,6 +24,8 @@ struct LogLine {
 class Log {
 public:
     static void info(std::string_view text);
+    static void status(std::string_view text);
+    static void warning(std::string_view text);
     static void error(std::string_view text);
 
     // Called for every line, after it is written. Only one hook; set an empty
@@ -29,6 +35,9 @@ public:
 
     // Silences the standard streams (tests that expect errors keep their output clean).
     static void setEcho(bool echo);
+    // Only lines at this level or above reach the standard streams (all by default).
+    static void setEchoLevel(LogLevel lowest);
+    static LogLevel echoLevel();
 };
 
 // Collects every log line while alive; restores the previous hook on destruction.

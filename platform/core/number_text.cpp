@@ -16,6 +16,16 @@ std::string shortest(T value) {
     return std::string(buffer, end);
 }
 
+template <class T>
+bool parseFinite(std::string_view text, T& value) {
+    T parsed = 0;
+    const char* end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, parsed, std::chars_format::general);
+    if (ec != std::errc{} || ptr != end || !std::isfinite(parsed)) return false;
+    value = parsed;
+    return true;
+}
+
 }  // namespace
 
 std::string toText(int value) { return shortest(value); }
@@ -31,13 +41,7 @@ bool parseInt(std::string_view text, int& value) {
     return true;
 }
 
-bool parseFloat(std::string_view text, float& value) {
-    float parsed = 0.0f;
-    const char* end = text.data() + text.size();
-    const auto [ptr, ec] = std::from_chars(text.data(), end, parsed, std::chars_format::general);
-    if (ec != std::errc{} || ptr != end || !std::isfinite(parsed)) return false;
-    value = parsed;
-    return true;
-}
+bool parseFloat(std::string_view text, float& value) { return parseFinite(text, value); }
+bool parseDouble(std::string_view text, double& value) { return parseFinite(text, value); }
 
 }  // namespace pd

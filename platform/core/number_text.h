@@ -22,8 +22,10 @@ std::string toText(double value);
 // false. parseInt fails outside the int range. parseFloat accepts decimal and
 // exponent forms ("75.5", "-.5", "1e3") but not hex, and only finite values
 // inside the float range: "inf", "nan" and "1e39" fail, so a typo in a script
-// cannot slip a non-number into the game.
+// cannot slip a non-number into the game. parseDouble is the same at double
+// precision (times of day in scripts, frame times on the command line).
 bool parseInt(std::string_view text, int& value);
 bool parseFloat(std::string_view text, float& value);
+bool parseDouble(std::string_view text, double& value);
 
 }  // namespace pd

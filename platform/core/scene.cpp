@@ -33,15 +33,37 @@ std::unique_ptr<GameObject> Scene::release(GameObject& object) {
 }
 
 void Scene::addRoot(GameObject& object, int index) {
-    if (index < 0 || index >= static_cast<int>(roots_.size())) {
+    const std::size_t count = roots_.size() - front_;
+    if (index < 0 || static_cast<std::size_t>(index) >= count) {
         roots_.push_back(&object);
     } else {
-        roots_.insert(roots_.begin() + index, &object);
+        roots_.insert(roots_.begin() + static_cast<std::ptrdiff_t>(front_) + index, &object);
     }
 }
 
 void Scene::removeRoot(GameObject& object) {
-    roots_.erase(std::remove(roots_.begin(), roots_.end(), &object), roots_.end());
+    // A failed scene build takes its roots back last first.
+    if (roots_.size() > front_ && roots_.back() == &object) {
+        roots_.pop_back();
+        if (roots_.size() == front_) {
+            roots_.clear();
+            front_ = 0;
+        }
+        return;
+    }
+    const auto first = roots_.begin() + static_cast<std::ptrdiff_t>(front_);
+    const auto it = std::find(first, roots_.end(), &object);
+    if (it == roots_.end()) return;
+    if (it != first) {
+        roots_.erase(it);
+        return;
+    }
+    ++front_;
+    // Amortised: the dropped front is given back once it is half of the vector.
+    if (front_ * 2 >= roots_.size()) {
+        roots_.erase(roots_.begin(), roots_.begin() + static_cast<std::ptrdiff_t>(front_));
+        front_ = 0;
+    }
 }
 
 }  // namespace pd

@@ -1,7 +1,9 @@
 #pragma once
 // A loaded scene: it owns its objects; roots are kept in file order.
 
+#include <cstddef>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -18,7 +20,7 @@ public:
 
     const std::string& name() const { return name_; }
     int buildIndex() const { return buildIndex_; }
-    const std::vector<GameObject*>& roots() const { return roots_; }
+    std::span<GameObject* const> roots() const { return {roots_.data() + front_, roots_.size() - front_}; }
     std::size_t objectCount() const { return objects_.size(); }
     // First root with that name; nullptr when there is none.
     GameObject* findRoot(const std::string& name) const;
@@ -35,7 +37,10 @@ private:
     std::string name_;
     int buildIndex_;
     std::vector<std::unique_ptr<GameObject>> objects_;
+    // The roots are roots_[front_..]: a scene is torn down first root first,
+    // and dropping the front must not move every other root each time.
     std::vector<GameObject*> roots_;
+    std::size_t front_ = 0;
 };
 
 }  // namespace pd

@@ -172,7 +172,7 @@ int Transform::siblingIndex() const {
         return static_cast<int>(std::find(s.begin(), s.end(), this) - s.begin());
     }
     if (Scene* sc = owner_->scene()) {
-        auto& r = sc->roots();
+        const auto r = sc->roots();
         return static_cast<int>(std::find(r.begin(), r.end(), owner_) - r.begin());
     }
     return 0;

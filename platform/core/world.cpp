@@ -367,7 +367,8 @@ void World::dontDestroyOnLoad(GameObject& object) {
 }
 
 void World::unloadScene(Scene& scene) {
-    for (GameObject* r : std::vector<GameObject*>(scene.roots())) destroy(r);
+    const auto roots = scene.roots();
+    for (GameObject* r : std::vector<GameObject*>(roots.begin(), roots.end())) destroy(r);
 }
 
 // ---------------------------------------------------------------- destruction

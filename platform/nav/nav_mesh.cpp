@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -24,6 +25,7 @@ namespace pd {
 
 using nav_detail::fromDt;
 using nav_detail::toDt;
+using nav_detail::Geometry;
 
 void NavBuildSettings::describe(TypeBuilder<NavBuildSettings>& t) {
     t.field("agentRadius", &NavBuildSettings::agentRadius)
@@ -78,48 +80,113 @@ NavBuildSettings sanitised(const NavBuildSettings& in) {
 
 bool finite(Vector3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
-// The geometry handed over by the sources, as Recast wants it.
-struct Geometry {
-    std::vector<float> verts;  // nine per triangle
-    std::vector<unsigned char> areas;
-    std::vector<Vector3> scratch;
-    float cosSlope = 0;
+// Tile edge in cells: big enough that the border each tile carries is cheap,
+// small enough that a level's tiles keep the cores busy.
+constexpr int kTileCells = 128;
 
-    void take(Component& c) {
-        auto* source = dynamic_cast<NavGeometrySource*>(&c);
-        if (!source || !c.enabled() || !c.gameObject().activeInHierarchy()) return;
-        scratch.clear();
-        if (!source->collectNavTriangles(scratch)) return;
-        bool walkable = source->navWalkable();
-        int area = source->navArea();
-        if (area < 0 || area > 31) {
-            Log::error("NavMesh: area " + std::to_string(area) + " of '" + c.gameObject().path() +
-                       "' is outside 0..31; using 0");
-            area = 0;
-        }
-        for (std::size_t i = 0; i + 2 < scratch.size(); i += 3) {
-            Vector3 a = scratch[i], b = scratch[i + 1], d = scratch[i + 2];
-            if (!finite(a) || !finite(b) || !finite(d)) continue;
-            Vector3 n = Vector3::Cross(b - a, d - a);
-            float len = n.magnitude();
-            if (!(len > 1e-12f)) continue;
-            // Either winding: a floor is a floor whichever way round it was listed.
-            bool flatEnough = std::fabs(n.y) >= cosSlope * len;
-            areas.push_back(walkable && flatEnough ? static_cast<unsigned char>(area + 1) : RC_NULL_AREA);
-            for (Vector3 v : {a, b, d}) {
-                verts.push_back(v.x);
-                verts.push_back(v.y);
-                verts.push_back(v.z);
-            }
+}  // namespace
+
+namespace nav_detail {
+
+void Geometry::take(Component& c) {
+    auto* source = dynamic_cast<NavGeometrySource*>(&c);
+    if (!source || !c.enabled() || !c.gameObject().activeInHierarchy()) return;
+    scratch.clear();
+    if (!source->collectNavTriangles(scratch)) return;
+    bool walkable = source->navWalkable();
+    int area = source->navArea();
+    if (area < 0 || area > 31) {
+        Log::error("NavMesh: area " + std::to_string(area) + " of '" + c.gameObject().path() +
+                   "' is outside 0..31; using 0");
+        area = 0;
+    }
+    for (std::size_t i = 0; i + 2 < scratch.size(); i += 3) {
+        Vector3 a = scratch[i], b = scratch[i + 1], d = scratch[i + 2];
+        if (!finite(a) || !finite(b) || !finite(d)) continue;
+        Vector3 n = Vector3::Cross(b - a, d - a);
+        float len = n.magnitude();
+        if (!(len > 1e-12f)) continue;
+        // Either winding: a floor is a floor whichever way round it was listed.
+        bool flatEnough = std::fabs(n.y) >= cosSlope * len;
+        areas.push_back(walkable && flatEnough ? static_cast<unsigned char>(area + 1) : RC_NULL_AREA);
+        for (Vector3 v : {a, b, d}) {
+            verts.push_back(v.x);
+            verts.push_back(v.y);
+            verts.push_back(v.z);
         }
     }
-};
+}
+
+namespace {
 
 void visitActive(GameObject& g, Geometry& geo) {
     if (!g.activeInHierarchy()) return;
     for (const auto& c : g.components()) geo.take(*c);
     for (Transform* child : g.transform().children()) visitActive(child->gameObject(), geo);
 }
+
+// A 64-bit hash of whole words: fast enough to key a level's geometry at
+// every mission start, and any changed bit changes it.
+class KeyHash {
+public:
+    void words(const void* data, std::size_t bytes) {
+        const auto* p = static_cast<const unsigned char*>(data);
+        std::size_t i = 0;
+        for (; i + 8 <= bytes; i += 8) {
+            std::uint64_t w;
+            std::memcpy(&w, p + i, 8);
+            mix(w);
+        }
+        std::uint64_t tail = 0;
+        if (bytes > i) std::memcpy(&tail, p + i, bytes - i);
+        mix(tail ^ (static_cast<std::uint64_t>(bytes) << 56));
+    }
+    std::uint64_t value() const {
+        std::uint64_t h = h_;
+        h ^= h >> 33;
+        h *= 0xff51afd7ed558ccdull;
+        h ^= h >> 33;
+        return h == 0 ? 1 : h;
+    }
+
+private:
+    void mix(std::uint64_t w) {
+        h_ ^= w * 0x9e3779b97f4a7c15ull;
+        h_ = (h_ << 27 | h_ >> 37) * 0xc2b2ae3d27d4eb4full + 0x165667b19e3779f9ull;
+    }
+    std::uint64_t h_ = 0x243f6a8885a308d3ull;
+};
+
+}  // namespace
+
+void collect(World& world, GameObject* root, const NavBuildSettings& requested, BuildInput& out) {
+    out.settings = sanitised(requested);
+    Geometry& geo = out.geometry;
+    geo.cosSlope = std::cos(out.settings.maxSlope * Mathf::Deg2Rad);
+    if (root) {
+        visitActive(*root, geo);
+    } else {
+        world.forEachComponent([&](Component& c) {
+            geo.take(c);
+            return true;
+        });
+    }
+    KeyHash h;
+    // The layout of a build: bump when the way tiles are made changes.
+    const std::uint32_t recipe[2] = {2, static_cast<std::uint32_t>(kTileCells)};
+    h.words(recipe, sizeof recipe);
+    const NavBuildSettings& s = out.settings;
+    const float settings[7] = {s.agentRadius, s.agentHeight, s.maxClimb, s.maxSlope,
+                               s.cellSize,    s.cellHeight,  s.minRegionArea};
+    h.words(settings, sizeof settings);
+    h.words(geo.verts.data(), geo.verts.size() * sizeof(float));
+    h.words(geo.areas.data(), geo.areas.size());
+    out.key = h.value();
+}
+
+}  // namespace nav_detail
+
+namespace {
 
 // Collects every polygon touching the query box and keeps the one nearest in 3D.
 class NearestPoly : public dtPolyQuery {
@@ -151,10 +218,6 @@ private:
 };
 
 int areaBitOf(int area) { return static_cast<int>(1u << static_cast<unsigned>(area)); }
-
-// Tile edge in cells: big enough that the border each tile carries is cheap,
-// small enough that a level's tiles keep the cores busy.
-constexpr int kTileCells = 128;
 
 }  // namespace
 
@@ -371,19 +434,16 @@ void buildTiles(const TileJob& job, std::vector<TileResult>& results) {
 }  // namespace
 
 bool NavMesh::Impl::build(GameObject* root, const NavBuildSettings& requested) {
+    nav_detail::BuildInput input;
+    nav_detail::collect(*world, root, requested, input);
+    return build(input);
+}
+
+bool NavMesh::Impl::build(const nav_detail::BuildInput& input) {
     TileJob job;
-    job.s = sanitised(requested);
+    job.s = input.settings;
     const NavBuildSettings& s = job.s;
-    Geometry geo;
-    geo.cosSlope = std::cos(s.maxSlope * Mathf::Deg2Rad);
-    if (root) {
-        visitActive(*root, geo);
-    } else {
-        world->forEachComponent([&](Component& c) {
-            geo.take(c);
-            return true;
-        });
-    }
+    const Geometry& geo = input.geometry;
     const int triCount = static_cast<int>(geo.areas.size());
     if (triCount == 0) {
         Log::error("NavMesh: no geometry to build from");
@@ -464,18 +524,25 @@ bool NavMesh::Impl::build(GameObject* root, const NavBuildSettings& requested) {
         clear();
         return false;
     }
+    if (!install(std::move(newMesh), job.areaBit, s)) return false;
+    key = input.key;
+    return true;
+}
+
+bool NavMesh::Impl::install(std::unique_ptr<dtNavMesh, nav_detail::FreeNavMesh> newMesh,
+                            const std::array<int, 32>& bits, const NavBuildSettings& s) {
     std::unique_ptr<dtNavMeshQuery, nav_detail::FreeQuery> newQuery(dtAllocNavMeshQuery());
     if (!newQuery || dtStatusFailed(newQuery->init(newMesh.get(), 2048))) {
         Log::error("NavMesh: out of memory for path queries");
         clear();
         return false;
     }
-
     holdAgents();
     query = std::move(newQuery);
     mesh = std::move(newMesh);
-    areaBit = job.areaBit;
+    areaBit = bits;
     settings = s;
+    key = 0;
     ++version;
     placeAgents(std::max(crowdCapacity, 64));
     return true;
@@ -483,6 +550,7 @@ bool NavMesh::Impl::build(GameObject* root, const NavBuildSettings& requested) {
 
 void NavMesh::Impl::clear() {
     holdAgents();
+    key = 0;
     query.reset();
     mesh.reset();
     areaBit.fill(-1);

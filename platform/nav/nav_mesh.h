@@ -82,6 +82,7 @@ public:
 
 private:
     friend class NavMeshAgent;
+    friend struct NavBake;
     explicit NavMesh(World& world);
 
     std::unique_ptr<Impl> impl_;

@@ -16,6 +16,7 @@
 
 namespace pd {
 
+class Component;
 class NavMeshAgent;
 
 namespace nav_detail {
@@ -35,6 +36,25 @@ inline void toDt(Vector3 v, float* out) {
     out[2] = v.z;
 }
 inline Vector3 fromDt(const float* v) { return {v[0], v[1], v[2]}; }
+
+// The static geometry handed over by a level's sources, as Recast wants it.
+struct Geometry {
+    std::vector<float> verts;  // nine per triangle
+    std::vector<unsigned char> areas;
+    std::vector<Vector3> scratch;
+    float cosSlope = 0;
+
+    void take(Component& c);
+};
+
+// What a build starts from: the geometry of `root`'s subtree (or of the
+// whole world), the settings made sane, and the key of both together.
+struct BuildInput {
+    NavBuildSettings settings;
+    Geometry geometry;
+    std::uint64_t key = 0;
+};
+void collect(World& world, GameObject* root, const NavBuildSettings& requested, BuildInput& out);
 
 inline bool pending(const dtCrowdAgent& a) {
     return a.targetState == DT_CROWDAGENT_TARGET_REQUESTING ||
@@ -76,7 +96,13 @@ struct NavMesh::Impl {
 
     bool built() const { return query != nullptr; }
     bool build(GameObject* root, const NavBuildSettings& s);
+    bool build(const nav_detail::BuildInput& input);
+    // Takes a finished mesh (its tiles added) as the world's, agents and all.
+    bool install(std::unique_ptr<dtNavMesh, nav_detail::FreeNavMesh> newMesh, const std::array<int, 32>& bits,
+                 const NavBuildSettings& s);
     void clear();
+    // The key of the geometry and settings the current mesh was made from (0 when none).
+    std::uint64_t key = 0;
 
     unsigned short flagsFor(int areaMask) const;
     dtQueryFilter filterFor(int areaMask) const;

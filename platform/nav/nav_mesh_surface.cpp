@@ -1,12 +1,15 @@
 #include "platform/nav/nav_mesh_surface.h"
 
 #include "platform/core/reflect.h"
+#include "platform/nav/nav_bake.h"
+#include "platform/scene/scene_loader.h"
 
 namespace pd {
 
 void NavMeshSurface::describe(TypeBuilder<NavMeshSurface>& t) {
     t.field("buildOnStart", &NavMeshSurface::buildOnStart)
         .field("settings", &NavMeshSurface::settings)
+        .field("useBake", &NavMeshSurface::useBake)
         .op("BuildNavMesh", &NavMeshSurface::buildNavMesh);
 }
 
@@ -16,7 +19,14 @@ void NavMeshSurface::start() {
 
 void NavMeshSurface::buildNavMesh() {
     NavMesh& mesh = NavMesh::current();
-    builtVersion_ = mesh.buildFor(gameObject(), settings) ? mesh.version() : 0;
+    bool ok = false;
+    if (SceneLibrary* library = SceneLibrary::current(); useBake && library) {
+        // Bakes sit beside the templates they were made from.
+        ok = NavBake::loadOrBuild(gameObject(), settings, library->dataRoot() / "templates") != NavBake::Result::Failed;
+    } else {
+        ok = mesh.buildFor(gameObject(), settings);
+    }
+    builtVersion_ = ok ? mesh.version() : 0;
 }
 
 void NavMeshSurface::onDestroy() {

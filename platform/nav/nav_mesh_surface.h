@@ -1,7 +1,9 @@
 #pragma once
-// Put on a level's root: when it starts, the navigation mesh is built from the
-// static geometry of its subtree, so loading the level makes its mesh. The
-// mesh it built goes when it is destroyed (the level unloads).
+// Put on a level's root: when it starts, the navigation mesh is made from the
+// static geometry of its subtree, so loading the level makes its mesh: read
+// from the baked mesh under the data's templates/ that matches that geometry
+// (platform/nav/nav_bake.h), or built there and then when none does. The mesh
+// it made goes when it is destroyed (the level unloads).
 
 #include <cstdint>
 
@@ -21,6 +23,8 @@ public:
     void onDestroy() override;
 
     bool buildOnStart = true;
+    // Off: always build, never look for a bake.
+    bool useBake = true;
     NavBuildSettings settings;
 
 private:

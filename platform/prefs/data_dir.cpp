@@ -1,9 +1,13 @@
 #include "platform/prefs/data_dir.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <mutex>
+#include <set>
 #include <string>
 #include <system_error>
 
@@ -33,6 +37,14 @@ int makeLevel(const fs::path& level) {
     return ::chmod(level.c_str(), 0700) == 0 ? 0 : errno;
 }
 
+// Each directory's trouble is told once, however many parts of the game ask.
+void reportOnce(const fs::path& dir, const std::string& line) {
+    static std::mutex guard;
+    static std::set<std::string> told;
+    std::lock_guard<std::mutex> lock(guard);
+    if (told.insert(dir.lexically_normal().string()).second) Log::error(line);
+}
+
 }  // namespace
 
 fs::path defaultDataDirectory() {
@@ -56,11 +68,20 @@ bool ensureDataDirectory(const fs::path& dir) {
         error = makeLevel(level);
     }
     if (error != 0) {
-        Log::error("data directory: could not create " + dir.string() + " (" +
-                   std::generic_category().message(error) + ")");
+        reportOnce(dir, "data directory: could not create " + dir.string() + " (" +
+                            std::generic_category().message(error) + "); nothing is saved in this run");
         return false;
     }
     return true;
+}
+
+bool dataDirectoryWritable(const fs::path& dir) {
+    // As the process itself would create files: effective ids and capabilities.
+    if (::faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) == 0) return true;
+    const int error = errno;
+    reportOnce(dir, "data directory: cannot write " + dir.string() + " (" + std::generic_category().message(error) +
+                        "); nothing is saved in this run");
+    return false;
 }
 
 }  // namespace pd

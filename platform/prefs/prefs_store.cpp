@@ -7,6 +7,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <cstdio>
 #include <ctime>
 #include <limits>
 #include <optional>
@@ -26,8 +27,8 @@ namespace {
 // Stored in the type column; never renumber, files in the field depend on them.
 enum class StoredType : std::int64_t { Int = 0, Float = 1, String = 2 };
 
-// Another game instance commits in microseconds; waiting longer would stall our frame.
-constexpr int kBusyTimeoutMs = 100;
+constexpr int kOpenBusyTimeoutMs = 100;
+constexpr int kCloseBusyTimeoutMs = 250;
 
 constexpr const char* kCreateTable =
     "CREATE TABLE IF NOT EXISTS prefs("
@@ -51,24 +52,26 @@ using Statement = std::unique_ptr<sqlite3_stmt, FinalizeStatement>;
 struct Failure {
     int code;
     std::string reason;
+    bool corrupt = false;  // the file itself is damaged or not a save: move it aside
 };
 
-Failure failureOf(sqlite3* db, int code) { return {code, db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(code)}; }
-
-// Errors that say nothing about the file itself (another instance holds the lock,
-// the disk is full): moving the file aside would throw away good progress.
-bool isTransient(int code) {
+// Only what SQLite says about the file's contents makes a save corrupt. Anything
+// else (permissions, a read-only or full disk, another instance's lock) says
+// nothing about the file, and moving it aside would make good progress look lost.
+bool isCorrupt(int code) {
     switch (code & 0xff) {
-        case SQLITE_BUSY:
-        case SQLITE_LOCKED:
-        case SQLITE_NOMEM:
-        case SQLITE_FULL:
-        case SQLITE_IOERR:
-        case SQLITE_INTERRUPT:
+        case SQLITE_NOTADB:
+        case SQLITE_CORRUPT:
             return true;
         default:
             return false;
     }
+}
+
+bool isLockHeld(int code) { return (code & 0xff) == SQLITE_BUSY || (code & 0xff) == SQLITE_LOCKED; }
+
+Failure failureOf(sqlite3* db, int code) {
+    return {code, db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(code), isCorrupt(code)};
 }
 
 std::optional<Failure> prepare(sqlite3* db, const char* sql, Statement& out) {
@@ -80,12 +83,13 @@ std::optional<Failure> prepare(sqlite3* db, const char* sql, Statement& out) {
 }
 
 // Runs a statement that returns no rows we care about; leaves it ready for reuse.
-bool run(sqlite3* db, sqlite3_stmt* stmt, std::string& error) {
+// SQLITE_OK when it ran to the end, otherwise SQLite's code, with its message in error.
+int run(sqlite3* db, sqlite3_stmt* stmt, std::string& error) {
     int rc = sqlite3_step(stmt);
     while (rc == SQLITE_ROW) rc = sqlite3_step(stmt);
     if (rc != SQLITE_DONE) error = sqlite3_errmsg(db);
     sqlite3_reset(stmt);
-    return rc == SQLITE_DONE;
+    return rc == SQLITE_DONE ? SQLITE_OK : rc;
 }
 
 // Runs a one-off statement at open time and collects the first column of every row.
@@ -115,20 +119,39 @@ std::string columnText(sqlite3_stmt* stmt, int column) {
 // SQLite creates files 0644 minus the umask and gives the -wal and -shm files the
 // mode of the database, so making prefs.db private first covers all three.
 void makePrivate(const fs::path& file) {
-    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    // O_EXCL never follows a symbolic link at the name.
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd >= 0) {
         ::fchmod(fd, 0600);
         ::close(fd);
         return;
     }
-    // Files left by an older build may carry a wider mode. chmod by name rather than
-    // open() and close(): closing any descriptor of the file would drop SQLite's locks.
+    // Files left by an older build may carry a wider mode. Changed by name rather
+    // than through open() and close(): closing any descriptor of the file would drop
+    // SQLite's locks; and never through a link, which could point out of the data
+    // directory. The save itself only loses bits, so one the player made read-only
+    // stays so; SQLite's own -wal and -shm must stay usable.
     for (const char* suffix : {"", "-wal", "-shm"}) {
         const fs::path part = file.string() + suffix;
         struct stat st {};
-        if (::stat(part.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 07777) != 0600)
-            ::chmod(part.c_str(), 0600);
+        if (::lstat(part.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        const mode_t mode = st.st_mode & 07777;
+        const mode_t wanted = *suffix == '\0' ? mode & 0600 : 0600;
+        if (mode != wanted) ::fchmodat(AT_FDCWD, part.c_str(), wanted, AT_SYMLINK_NOFOLLOW);
     }
+}
+
+// A link or anything but a plain file at the store's names: the store never opens
+// through it (nor changes what it points at).
+std::optional<std::string> strangeEntry(const fs::path& file) {
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        const fs::path part = file.string() + suffix;
+        struct stat st {};
+        if (::lstat(part.c_str(), &st) != 0) continue;
+        if (S_ISLNK(st.st_mode)) return part.string() + " is a symbolic link";
+        if (!S_ISREG(st.st_mode)) return part.string() + " is not a regular file";
+    }
+    return std::nullopt;
 }
 
 std::string utcStamp() {
@@ -178,23 +201,46 @@ bool sameValue(const std::variant<int, float, std::string>& a, const std::varian
 }  // namespace
 
 struct PrefsStore::Database {
+    // ReadOnly and Immutable only load: Immutable reads the file alone, without
+    // the -wal and -shm and without locks, for when not even those can be made.
+    enum class Mode { ReadWrite, ReadOnly, Immutable };
+
     fs::path path;
     std::unique_ptr<sqlite3, CloseDb> db;  // first, so that it is closed after the statements
     Statement begin, commit, rollback, upsert, erase, eraseAll;
 
-    std::optional<Failure> connect(Values& values, int& skipped);
+    std::optional<Failure> connect(Mode mode, Values& values, int& skipped);
     bool loadRow(sqlite3_stmt* row, Values& values) const;
 };
 
-std::optional<Failure> PrefsStore::Database::connect(Values& values, int& skipped) {
-    makePrivate(path);
+std::optional<Failure> PrefsStore::Database::connect(Mode mode, Values& values, int& skipped) {
+    const bool writable = mode == Mode::ReadWrite;
+    if (writable) makePrivate(path);
     sqlite3* handle = nullptr;
-    const int rc = sqlite3_open_v2(path.c_str(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    int flags = SQLITE_OPEN_NOFOLLOW | (writable ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE : SQLITE_OPEN_READONLY);
+    std::string name = path.string();
+    if (mode == Mode::Immutable) {
+        flags |= SQLITE_OPEN_URI;
+        std::string text = "file:";
+        // Only '?', '#' and '%' mean something in a file name URI.
+        for (char c : name) {
+            if (c == '?' || c == '#' || c == '%') {
+                char hex[4];
+                std::snprintf(hex, sizeof hex, "%%%02X", static_cast<unsigned char>(c));
+                text += hex;
+            } else {
+                text += c;
+            }
+        }
+        name = text + "?immutable=1";
+    }
+    const int rc = sqlite3_open_v2(name.c_str(), &handle, flags, nullptr);
     db.reset(handle);
     if (rc != SQLITE_OK) return failureOf(handle, rc);
     sqlite3* h = db.get();
     sqlite3_extended_result_codes(h, 1);
-    sqlite3_busy_timeout(h, kBusyTimeoutMs);
+    // Another instance commits in microseconds; at start-up it is worth waiting for.
+    sqlite3_busy_timeout(h, kOpenBusyTimeoutMs);
     // Until the file has passed the checks nothing may be written to it, so that
     // a damaged save is moved aside exactly as found: check and load before
     // switching the journal mode, and don't let closing fold (or delete) the -wal.
@@ -203,30 +249,49 @@ std::optional<Failure> PrefsStore::Database::connect(Values& values, int& skippe
     std::vector<std::string> problems;
     if (auto failure = query(h, "PRAGMA integrity_check", &problems)) return failure;
     if (problems.size() != 1 || problems.front() != "ok")
-        return Failure{SQLITE_CORRUPT, "integrity check failed: " + (problems.empty() ? "" : problems.front())};
-    if (auto failure = query(h, kCreateTable)) return failure;
+        return Failure{SQLITE_CORRUPT, "integrity check failed: " + (problems.empty() ? "" : problems.front()), true};
+    if (writable) {
+        if (auto failure = query(h, kCreateTable)) return failure;
+    } else {
+        std::vector<std::string> tables;
+        if (auto failure = query(h, "SELECT name FROM sqlite_schema WHERE type = 'table' AND name = 'prefs'", &tables))
+            return failure;
+        if (tables.empty()) return std::nullopt;  // a save that never held a setting
+    }
 
-    // A table of the same name laid out differently fails to prepare here.
+    // A table of the same name laid out differently fails to prepare here: the
+    // file is a database, but not a save of ours.
     Statement select;
-    for (auto [sql, stmt] : {std::pair{kSelectAll, &select}, {kUpsert, &upsert}, {kDelete, &erase},
-                             {kDeleteAll, &eraseAll}, {"BEGIN IMMEDIATE", &begin}, {"COMMIT", &commit},
-                             {"ROLLBACK", &rollback}})
-        if (auto failure = prepare(h, sql, *stmt)) return failure;
+    auto prepareLayout = [&](const char* sql, Statement& stmt) -> std::optional<Failure> {
+        auto failure = prepare(h, sql, stmt);
+        if (failure && (failure->code & 0xff) == SQLITE_ERROR) failure->corrupt = true;
+        return failure;
+    };
+    if (auto failure = prepareLayout(kSelectAll, select)) return failure;
+    if (writable) {
+        for (auto [sql, stmt] : {std::pair{kUpsert, &upsert}, {kDelete, &erase}, {kDeleteAll, &eraseAll},
+                                 {"BEGIN IMMEDIATE", &begin}, {"COMMIT", &commit}, {"ROLLBACK", &rollback}})
+            if (auto failure = prepareLayout(sql, *stmt)) return failure;
+    }
 
     int step;
     while ((step = sqlite3_step(select.get())) == SQLITE_ROW)
         if (!loadRow(select.get(), values)) ++skipped;
     if (step != SQLITE_DONE) return failureOf(h, step);
     select.reset();
+    if (!writable) return std::nullopt;
 
     // WAL with synchronous=NORMAL: a commit costs no fsync, and a killed process
     // still keeps every committed frame (only a power cut can lose the latest).
-    std::vector<std::string> mode;
-    if (auto failure = query(h, "PRAGMA journal_mode=WAL", &mode)) return failure;
-    if (mode != std::vector<std::string>{"wal"})
-        Log::info("prefs: " + path.string() + " stays in journal mode " + (mode.empty() ? "?" : mode.front()));
+    std::vector<std::string> journal;
+    if (auto failure = query(h, "PRAGMA journal_mode=WAL", &journal)) return failure;
+    if (journal != std::vector<std::string>{"wal"})
+        Log::warning("prefs: " + path.string() + " stays in journal mode " + (journal.empty() ? "?" : journal.front()));
     if (auto failure = query(h, "PRAGMA synchronous=NORMAL")) return failure;
     sqlite3_db_config(h, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+    // The end-of-frame commit must never stall the frame: it tries once and, while
+    // someone else holds the write lock, tries again on a later frame.
+    sqlite3_busy_timeout(h, 0);
     makePrivate(path);
     return std::nullopt;
 }
@@ -268,57 +333,85 @@ bool PrefsStore::open(const fs::path& dataDir) {
     dirtyKeys_.clear();
     clearAll_ = false;
     commitFailing_ = false;
+    commitBusy_ = false;
+    readOnly_ = false;
     auto inMemoryOnly = [](const std::string& why) {
         Log::error(why + "; keeping settings in memory only");
         return false;
     };
-    if (!ensureDataDirectory(dataDir)) return inMemoryOnly("prefs: no usable data directory at " + dataDir.string());
+    // The directory's own line says why nothing is saved.
+    if (!ensureDataDirectory(dataDir)) return false;
 
     const fs::path file = dataDir / "prefs.db";
     Values loaded;
     int skipped = 0;
     Failure failure{SQLITE_OK, {}};
-    auto attempt = [&]() {
+    auto attempt = [&](Database::Mode mode) {
         loaded.clear();
         skipped = 0;
         auto db = std::make_unique<Database>();
         db->path = file;
-        if (auto problem = db->connect(loaded, skipped)) {
+        if (auto problem = db->connect(mode, loaded, skipped)) {
             failure = std::move(*problem);
             db.reset();
         }
         return db;
     };
-    const auto couldNotCreate = [&] {
-        return "prefs: could not create " + file.string() + " (" + failure.reason + ")";
+    auto keep = [&](std::unique_ptr<Database> db) {
+        if (skipped > 0)
+            Log::error("prefs: ignored " + std::to_string(skipped) + " unreadable entries in " + file.string());
+        db_ = std::move(db);
+        values_ = std::move(loaded);
+        return true;
+    };
+    // The save is fine but cannot be written: play on with what it holds.
+    auto readOnly = [&](const std::string& why, bool withoutLocks) {
+        std::unique_ptr<Database> db = withoutLocks ? nullptr : attempt(Database::Mode::ReadOnly);
+        // Reading the file alone is only safe while nobody else is writing it.
+        if (!db && (withoutLocks || !isLockHeld(failure.code))) db = attempt(Database::Mode::Immutable);
+        if (!db) return inMemoryOnly("prefs: could not open " + file.string() + " (" + why + ")");
+        Log::error("prefs: cannot write " + file.string() + " (" + why +
+                   "); loaded it read-only, so changes in this run are kept in memory and not saved");
+        readOnly_ = true;
+        return keep(nullptr);
     };
 
-    std::unique_ptr<Database> db = attempt();
+    if (struct stat st {}; ::lstat(file.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+        return inMemoryOnly("prefs: " + *strangeEntry(file) + "; the game does not follow it or use it");
+    if (auto strange = strangeEntry(file)) return readOnly(*strange, true);
+
+    std::unique_ptr<Database> db = attempt(Database::Mode::ReadWrite);
     if (!db) {
+        if (!isTaken(file)) {
+            if (!dataDirectoryWritable(dataDir)) return false;
+            return inMemoryOnly("prefs: could not create " + file.string() + " (" + failure.reason + ")");
+        }
+        if (!failure.corrupt) return readOnly(failure.reason, false);
         const std::string what = "prefs: could not open " + file.string() + " (" + failure.reason + ")";
-        if (isTransient(failure.code)) return inMemoryOnly(what);
-        if (!isTaken(file)) return inMemoryOnly(couldNotCreate());
         std::string moveError;
         const auto movedTo = moveAside(file, moveError);
         if (!movedTo) return inMemoryOnly(what + " nor move it aside (" + moveError + ")");
         Log::error(what + "; moved it to " + movedTo->string() + " and starting with defaults");
-        db = attempt();
-        if (!db) return inMemoryOnly(couldNotCreate());
+        db = attempt(Database::Mode::ReadWrite);
+        if (!db) return inMemoryOnly("prefs: could not create " + file.string() + " (" + failure.reason + ")");
     }
-    if (skipped > 0)
-        Log::error("prefs: ignored " + std::to_string(skipped) + " unreadable entries in " + file.string());
-    db_ = std::move(db);
-    values_ = std::move(loaded);
-    return true;
+    if (sqlite3_db_readonly(db->db.get(), "main") == 1) {
+        db.reset();
+        return readOnly("the file is read-only for this user", false);
+    }
+    return keep(std::move(db));
 }
 
 void PrefsStore::close() {
     if (!db_) return;
+    // The last chance to save: worth a short wait for another program's commit.
+    if (hasUncommittedChanges()) sqlite3_busy_timeout(db_->db.get(), kCloseBusyTimeoutMs);
     commit();
     if (hasUncommittedChanges())
         Log::error("prefs: closing " + db_->path.string() + " with changes that could not be saved");
     db_.reset();
     commitFailing_ = false;
+    commitBusy_ = false;
 }
 
 template <class T>
@@ -375,30 +468,42 @@ void PrefsStore::deleteAll() {
 
 void PrefsStore::commit() {
     if (!hasUncommittedChanges()) return;
-    std::string error;
-    if (db_ && !writePending(error)) {
-        if (!commitFailing_)
-            Log::error("prefs: could not save settings to " + db_->path.string() + " (" + error +
-                       "); keeping the changes for the next try");
-        commitFailing_ = true;
-        return;
+    if (db_) {
+        std::string error;
+        const int rc = writePending(error);
+        if (rc != SQLITE_OK) {
+            if (isLockHeld(rc)) {
+                if (!commitBusy_)
+                    Log::error("prefs: " + db_->path.string() +
+                               " is busy (another program holds its write lock); keeping the changes and trying "
+                               "again on a later frame");
+                commitBusy_ = true;
+            } else {
+                if (!commitFailing_)
+                    Log::error("prefs: could not save settings to " + db_->path.string() + " (" + error +
+                               "); keeping the changes for the next try");
+                commitFailing_ = true;
+            }
+            return;
+        }
+        if (commitFailing_ || commitBusy_) Log::status("prefs: saving to " + db_->path.string() + " works again");
     }
-    if (commitFailing_) Log::info("prefs: saving to " + db_->path.string() + " works again");
     commitFailing_ = false;
+    commitBusy_ = false;
     dirtyKeys_.clear();
     clearAll_ = false;
 }
 
-bool PrefsStore::writePending(std::string& error) {
+int PrefsStore::writePending(std::string& error) {
     sqlite3* h = db_->db.get();
-    bool ok = run(h, db_->begin.get(), error);
-    if (ok && clearAll_) ok = run(h, db_->eraseAll.get(), error);
-    for (auto key = dirtyKeys_.begin(); ok && key != dirtyKeys_.end(); ++key) {
+    int rc = run(h, db_->begin.get(), error);
+    if (rc == SQLITE_OK && clearAll_) rc = run(h, db_->eraseAll.get(), error);
+    for (auto key = dirtyKeys_.begin(); rc == SQLITE_OK && key != dirtyKeys_.end(); ++key) {
         const auto value = values_.find(*key);
         if (value == values_.end()) {
             sqlite3_stmt* stmt = db_->erase.get();
             bindText(stmt, 1, *key);
-            ok = run(h, stmt, error);
+            rc = run(h, stmt, error);
             continue;
         }
         sqlite3_stmt* stmt = db_->upsert.get();
@@ -419,14 +524,14 @@ bool PrefsStore::writePending(std::string& error) {
             sqlite3_bind_int64(stmt, 2, static_cast<std::int64_t>(StoredType::String));
             bindText(stmt, 5, std::get<std::string>(value->second));
         }
-        ok = run(h, stmt, error);
+        rc = run(h, stmt, error);
     }
-    if (ok) ok = run(h, db_->commit.get(), error);
-    if (!ok && sqlite3_get_autocommit(h) == 0) {
+    if (rc == SQLITE_OK) rc = run(h, db_->commit.get(), error);
+    if (rc != SQLITE_OK && sqlite3_get_autocommit(h) == 0) {
         std::string ignored;
         run(h, db_->rollback.get(), ignored);
     }
-    return ok;
+    return rc;
 }
 
 }  // namespace pd

@@ -5,7 +5,10 @@
 // commit() writes what changed to <data dir>/prefs.db in one SQLite
 // transaction. The engine commits at the end of every frame that wrote and on
 // quit. A damaged save never stops the game: it is moved aside and the store
-// starts with defaults. Main thread only.
+// starts with defaults. A save that is fine but cannot be written (permissions,
+// a read-only or full disk) is loaded and left as it is; the run keeps its
+// changes in memory. Links at the store's names are never followed. Main
+// thread only.
 
 #include <filesystem>
 #include <map>
@@ -31,6 +34,8 @@ public:
     // Commits, then detaches from the file; the values stay readable in memory.
     void close();
     bool isPersistent() const { return db_ != nullptr; }
+    // Loaded from a save that could not be opened for writing: nothing is saved.
+    bool isReadOnly() const { return readOnly_; }
     // prefs.db while a file is open, otherwise empty.
     std::filesystem::path databasePath() const;
 
@@ -47,8 +52,9 @@ public:
     void deleteKey(std::string_view key);
     void deleteAll();
 
-    // Writes every change since the last commit in one transaction. On failure
-    // the changes stay pending for the next call.
+    // Writes every change since the last commit in one transaction, without
+    // waiting for a lock another program holds. On failure the changes stay
+    // pending for the next call.
     void commit();
     bool hasUncommittedChanges() const { return clearAll_ || !dirtyKeys_.empty(); }
 
@@ -60,13 +66,15 @@ private:
     template <class T>
     const T* find(std::string_view key) const;
     void set(std::string_view key, Value value);
-    bool writePending(std::string& error);
+    int writePending(std::string& error);  // SQLite's result code
 
     std::unique_ptr<Database> db_;
     Values values_;
     std::set<std::string, std::less<>> dirtyKeys_;
     bool clearAll_ = false;
     bool commitFailing_ = false;  // so a broken disk logs once, not once per frame
+    bool commitBusy_ = false;     // likewise for a lock held by another program
+    bool readOnly_ = false;
 };
 
 }  // namespace pd

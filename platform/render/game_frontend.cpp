@@ -42,6 +42,13 @@ public:
         hidden_ = options.hidden;
         if (!window_.open(w, why)) return false;
         if (!renderer_.init(why)) return false;
+        // A software rasteriser cannot afford the default's multisampling and
+        // large shadow map; the player can still choose more in the settings.
+        if (renderer_.software() && QualitySettings::getQualityLevel() > QualitySettings::softwareRendererLevel) {
+            QualitySettings::setQualityLevel(QualitySettings::softwareRendererLevel);
+            Log::info("render: drawing in software; starting at quality \"" +
+                      QualitySettings::names()[QualitySettings::softwareRendererLevel] + "\"");
+        }
         devices_.loadBindings(bindings_);
         window_.setVSync(QualitySettings::vSyncCount());
         if (!hidden_) {

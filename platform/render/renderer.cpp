@@ -6,6 +6,7 @@
 #include <epoxy/gl.h>
 #include <optional>
 #include <set>
+#include <string>
 
 #include "platform/core/game_object.h"
 #include "platform/core/log.h"
@@ -19,6 +20,7 @@
 #include "platform/render/gl_program.h"
 #include "platform/render/materials.h"
 #include "platform/render/meshes.h"
+#include "platform/render/pattern_bake.h"
 #include "platform/render/quad_batch.h"
 #include "platform/render/shaders.h"
 #include "platform/render/ui_painter.h"
@@ -73,8 +75,31 @@ struct ViewCull {
 
 }  // namespace
 
+// One variant of the mesh program and where its uniforms are.
+struct MeshProgram {
+    GLuint id = 0;
+    bool tried = false;
+    std::uint64_t cameraPass = 0;  // the camera whose uniforms it holds
+    GLint model = -1, normal = -1, frame = -1, color = -1, unlit = -1, patternScale = -1, patternAdd = -1;
+};
+
+// A baked pattern on the GPU.
+struct PatternTexture {
+    GLuint id = 0;
+    bool tried = false;
+    float scaleU = 1, scaleV = 1;
+    std::array<float, 3> add{};
+};
+
+constexpr int kBakedPatterns = 14;  // 1..14; 15 (glow) is a plain colour, unlit
+constexpr int kGlowPattern = 15;
+
 struct Renderer::Impl {
-    GLuint meshProgram = 0, depthProgram = 0, skyProgram = 0;
+    // By TEXTURED * 2 + SHADOWS.
+    std::array<MeshProgram, 4> meshVariants;
+    std::array<PatternTexture, kBakedPatterns + 1> patterns;
+    std::uint64_t cameraPass = 0;
+    GLuint depthProgram = 0, skyProgram = 0;
     GLuint emptyVao = 0;
     std::vector<GpuMesh> meshes;
     QuadBatch quads;
@@ -117,7 +142,10 @@ struct Renderer::Impl {
         releaseShadowMap();
         releaseMsaa();
         glDeleteVertexArrays(1, &emptyVao);
-        glDeleteProgram(meshProgram);
+        for (MeshProgram& p : meshVariants)
+            if (p.id) glDeleteProgram(p.id);
+        for (PatternTexture& t : patterns)
+            if (t.id) glDeleteTextures(1, &t.id);
         glDeleteProgram(depthProgram);
         glDeleteProgram(skyProgram);
     }
@@ -213,6 +241,59 @@ struct Renderer::Impl {
         msaaH = height;
         msaaSamples = samples;
         return true;
+    }
+
+    // The variant, linked on first use; nullptr (reported once) when it will not link.
+    MeshProgram* meshVariant(bool textured, bool shadows) {
+        MeshProgram& p = meshVariants[static_cast<std::size_t>((textured ? 2 : 0) + (shadows ? 1 : 0))];
+        if (!p.tried) {
+            p.tried = true;
+            std::string why;
+            const std::string fragment = std::string("#version 330 core\n#define TEXTURED ") + (textured ? "1" : "0") +
+                                         "\n#define SHADOWS " + (shadows ? "1" : "0") + "\n" + shaders::meshFragment;
+            p.id = linkProgram(shaders::meshVertex, fragment.c_str(), why);
+            if (!p.id) {
+                reportOnce("render: the mesh program does not link: " + why);
+                return nullptr;
+            }
+            p.model = loc(p.id, "uModel");
+            p.normal = loc(p.id, "uNormalMatrix");
+            p.frame = loc(p.id, "uSurfaceFrame");
+            p.color = loc(p.id, "uColor");
+            p.unlit = loc(p.id, "uUnlit");
+            p.patternScale = loc(p.id, "uPatternScale");
+            p.patternAdd = loc(p.id, "uPatternAdd");
+            glUseProgram(p.id);
+            glUniform1i(loc(p.id, "uPattern"), 0);
+            glUniform1i(loc(p.id, "uShadowMap"), 1);
+        }
+        return p.id ? &p : nullptr;
+    }
+
+    // The baked texture of pattern 1..14, made on first use; nullptr when there is none.
+    const PatternTexture* patternTexture(int pattern) {
+        if (pattern < 1 || pattern > kBakedPatterns) return nullptr;
+        PatternTexture& t = patterns[static_cast<std::size_t>(pattern)];
+        if (!t.tried) {
+            t.tried = true;
+            const PatternImage image = bakePattern(pattern);
+            if (image.size <= 0) return nullptr;
+            glGenTextures(1, &t.id);
+            glActiveTexture(GL_TEXTURE0);
+            glBindTexture(GL_TEXTURE_2D, t.id);
+            glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, image.size, image.size, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                         image.rgba.data());
+            glGenerateMipmap(GL_TEXTURE_2D);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, image.crisp ? GL_NEAREST : GL_LINEAR);
+            t.scaleU = 1.0f / image.tileX;
+            t.scaleV = 1.0f / image.tileY;
+            t.add = image.add;
+        }
+        return t.id ? &t : nullptr;
     }
 
     // The mesh a renderer draws, or none (an unknown generated name is reported once).
@@ -395,23 +476,6 @@ struct Renderer::Impl {
         glDepthMask(GL_TRUE);
         glEnable(GL_CULL_FACE);
         glCullFace(GL_BACK);
-        glUseProgram(meshProgram);
-        glUniformMatrix4fv(loc(meshProgram, "uViewProj"), 1, GL_FALSE, viewProj.m);
-        glUniform3f(loc(meshProgram, "uCameraPos"), camPos.x, camPos.y, camPos.z);
-        glUniform3f(loc(meshProgram, "uAmbient"), 0.25f + 0.1f * zenith.r, 0.25f + 0.1f * zenith.g,
-                    0.25f + 0.1f * zenith.b);
-        glUniform3f(loc(meshProgram, "uFogColor"), horizon.x, horizon.y, horizon.z);
-        glUniform2f(loc(meshProgram, "uFogRange"), farPlane * 0.35f, farPlane);
-        glUniform1i(loc(meshProgram, "uShadowOn"), shadows ? 1 : 0);
-        glUniformMatrix4fv(loc(meshProgram, "uLightViewProj"), 1, GL_FALSE, lightViewProj.m);
-        glUniform1f(loc(meshProgram, "uShadowNormalBias"), normalBias);
-        glUniform1f(loc(meshProgram, "uShadowTexel"), shadows ? 1.0f / static_cast<float>(shadowSize) : 0.0f);
-        glUniform2f(loc(meshProgram, "uShadowFade"), shadowDistance * 0.8f, std::max(shadowDistance, 1e-3f));
-        glUniform1i(loc(meshProgram, "uShadowMap"), 1);
-        glActiveTexture(GL_TEXTURE1);
-        glBindTexture(GL_TEXTURE_2D, shadows ? shadowDepth : 0);
-        glActiveTexture(GL_TEXTURE0);
-
         std::array<float, kMaxDirectional * 3> dirTowards{}, dirColor{};
         std::array<float, kMaxPoint * 3> pointPos{}, pointColor{};
         std::array<float, kMaxPoint> pointRange{};
@@ -438,13 +502,32 @@ struct Renderer::Impl {
                 ++points;
             }
         }
-        glUniform1i(loc(meshProgram, "uDirCount"), dirs);
-        glUniform3fv(loc(meshProgram, "uDirTowards"), kMaxDirectional, dirTowards.data());
-        glUniform3fv(loc(meshProgram, "uDirColor"), kMaxDirectional, dirColor.data());
-        glUniform1i(loc(meshProgram, "uPointCount"), points);
-        glUniform3fv(loc(meshProgram, "uPointPos"), kMaxPoint, pointPos.data());
-        glUniform3fv(loc(meshProgram, "uPointColor"), kMaxPoint, pointColor.data());
-        glUniform1fv(loc(meshProgram, "uPointRange"), kMaxPoint, pointRange.data());
+        // What every variant drawn through this camera is given once, when it is first used.
+        ++cameraPass;
+        const Vector3 ambient{0.25f + 0.1f * zenith.r, 0.25f + 0.1f * zenith.g, 0.25f + 0.1f * zenith.b};
+        auto cameraUniforms = [&](MeshProgram& p) {
+            const GLuint id = p.id;
+            glUniformMatrix4fv(loc(id, "uViewProj"), 1, GL_FALSE, viewProj.m);
+            glUniform3f(loc(id, "uCameraPos"), camPos.x, camPos.y, camPos.z);
+            glUniform3f(loc(id, "uAmbient"), ambient.x, ambient.y, ambient.z);
+            glUniform3f(loc(id, "uFogColor"), horizon.x, horizon.y, horizon.z);
+            glUniform2f(loc(id, "uFogRange"), farPlane * 0.35f, farPlane);
+            glUniformMatrix4fv(loc(id, "uLightViewProj"), 1, GL_FALSE, lightViewProj.m);
+            glUniform1f(loc(id, "uShadowNormalBias"), normalBias);
+            glUniform1f(loc(id, "uShadowTexel"), shadows ? 1.0f / static_cast<float>(shadowSize) : 0.0f);
+            glUniform2f(loc(id, "uShadowFade"), shadowDistance * 0.8f, std::max(shadowDistance, 1e-3f));
+            glUniform1i(loc(id, "uDirCount"), dirs);
+            glUniform3fv(loc(id, "uDirTowards"), kMaxDirectional, dirTowards.data());
+            glUniform3fv(loc(id, "uDirColor"), kMaxDirectional, dirColor.data());
+            glUniform1i(loc(id, "uPointCount"), points);
+            glUniform3fv(loc(id, "uPointPos"), kMaxPoint, pointPos.data());
+            glUniform3fv(loc(id, "uPointColor"), kMaxPoint, pointColor.data());
+            glUniform1fv(loc(id, "uPointRange"), kMaxPoint, pointRange.data());
+            p.cameraPass = cameraPass;
+        };
+        glActiveTexture(GL_TEXTURE1);
+        glBindTexture(GL_TEXTURE_2D, shadows ? shadowDepth : 0);
+        glActiveTexture(GL_TEXTURE0);
 
         ViewCull cull;
         cull.view = view;
@@ -454,23 +537,42 @@ struct Renderer::Impl {
         cull.secY = std::sqrt(1.0f + cull.tanY * cull.tanY);
         cull.farPlane = farPlane;
 
-        const GLint modelLoc = loc(meshProgram, "uModel"), normalLoc = loc(meshProgram, "uNormalMatrix"),
-                    frameLoc = loc(meshProgram, "uSurfaceFrame"), colorLoc = loc(meshProgram, "uColor"),
-                    patternLoc = loc(meshProgram, "uPattern");
         visible.clear();
         for (std::size_t i = 0; i < items.size(); ++i)
             if (cam.draws(items[i].layer) && cull.visible(items[i].centre, items[i].radius))
                 visible.emplace_back(Vector3::Dot(items[i].centre - camPos, fwd), i);
         std::sort(visible.begin(), visible.end());
+        const MeshProgram* current = nullptr;
+        GLuint boundPattern = 0;
         for (const auto& [depth, index] : visible) {
             const DrawItem& item = items[index];
             const MeshRenderer& r = *item.renderer;
-            glUniformMatrix3fv(normalLoc, 1, GL_FALSE, item.normal.data());
-            glUniformMatrix3fv(frameLoc, 1, GL_FALSE, item.surfaceFrame.data());
+            // Read at every frame: a shared material may have switched the texture.
             const Material& m = r.look();
+            const int pattern = patternFor(m.texture);
+            const PatternTexture* texture = patternTexture(pattern);
+            MeshProgram* p = meshVariant(texture != nullptr, shadows);
+            if (!p) p = meshVariant(false, false);
+            if (!p) return;
+            if (p != current) {
+                glUseProgram(p->id);
+                if (p->cameraPass != cameraPass) cameraUniforms(*p);
+                current = p;
+            }
+            if (texture && p->patternScale >= 0) {
+                if (texture->id != boundPattern) {
+                    glBindTexture(GL_TEXTURE_2D, texture->id);
+                    boundPattern = texture->id;
+                }
+                glUniform2f(p->patternScale, texture->scaleU, texture->scaleV);
+                glUniform3f(p->patternAdd, texture->add[0], texture->add[1], texture->add[2]);
+            }
+            glUniformMatrix3fv(p->normal, 1, GL_FALSE, item.normal.data());
+            glUniformMatrix3fv(p->frame, 1, GL_FALSE, item.surfaceFrame.data());
             const Color c = m.color;
-            glUniform4f(colorLoc, c.r, c.g, c.b, c.a);
-            glUniform1i(patternLoc, patternFor(m.texture));
+            glUniform4f(p->color, c.r, c.g, c.b, c.a);
+            glUniform1f(p->unlit, pattern == kGlowPattern ? 1.0f : 0.0f);
+            const GLint modelLoc = p->model;
             // A mirroring scale turns the winding over.
             const float det = item.model.at(0, 0) * (item.model.at(1, 1) * item.model.at(2, 2) - item.model.at(1, 2) * item.model.at(2, 1)) -
                               item.model.at(0, 1) * (item.model.at(1, 0) * item.model.at(2, 2) - item.model.at(1, 2) * item.model.at(2, 0)) +
@@ -540,8 +642,10 @@ Renderer::~Renderer() = default;
 bool Renderer::init(std::string& why) {
     Impl& m = *impl_;
     m.live = true;
-    m.meshProgram = linkProgram(shaders::meshVertex, shaders::meshFragment, why);
-    m.depthProgram = m.meshProgram ? linkProgram(shaders::depthVertex, shaders::depthFragment, why) : 0;
+    // The plain variant now, so a context that cannot run it says so at once; the others when first drawn.
+    const bool plain = m.meshVariant(false, false) != nullptr;
+    if (!plain) why = "the mesh program does not link";
+    m.depthProgram = plain ? linkProgram(shaders::depthVertex, shaders::depthFragment, why) : 0;
     m.skyProgram = m.depthProgram ? linkProgram(shaders::skyVertex, shaders::skyFragment, why) : 0;
     if (!m.skyProgram || !m.quads.init(why)) return false;
     m.meshes.resize(kPrimitiveCount + generatedMeshes().size());
@@ -578,6 +682,15 @@ void Renderer::renderLoading(int width, int height) {
     impl_->ui.paintLoading(std::max(width, 1), std::max(height, 1));
     glBindVertexArray(0);
     glUseProgram(0);
+}
+
+bool Renderer::software() const {
+    const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    if (!name) return false;
+    const std::string renderer(name);
+    for (const char* kind : {"llvmpipe", "softpipe", "Software Rasterizer", "SWR", "lavapipe"})
+        if (renderer.find(kind) != std::string::npos) return true;
+    return false;
 }
 
 std::vector<std::uint8_t> Renderer::readPixels(int width, int height) const {

@@ -28,6 +28,8 @@ public:
     void render(int width, int height);
     // A plain "Loading..." frame, for the time a scene takes to build.
     void renderLoading(int width, int height);
+    // Whether the context draws in software (Mesa's llvmpipe or softpipe, and the like).
+    bool software() const;
     // RGBA, rows from the top, of the bound framebuffer.
     std::vector<std::uint8_t> readPixels(int width, int height) const;
 

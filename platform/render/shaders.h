@@ -4,7 +4,9 @@
 namespace pd::render::shaders {
 
 // Lit meshes: directional and point lights, the first directional light's
-// shadow map, the generated surface patterns and distance fog.
+// shadow map, the baked surface patterns and distance fog. The fragment
+// source has no #version line: the renderer puts it in front with the
+// variant's TEXTURED and SHADOWS (0 or 1).
 extern const char* const meshVertex;
 extern const char* const meshFragment;
 // Depth only, from the light, for the shadow map.

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "platform/core/library_chatter.h"
 #include "platform/input/cursor.h"
 #include "platform/render/device_input.h"
 #include "platform/services/device.h"
@@ -35,6 +36,38 @@ struct Window::Impl {
     }
 };
 
+namespace {
+
+// Only the drivers the environment names are tried: left to itself, SDL falls
+// back from an X server that is gone (a stale DISPLAY) to its offscreen driver,
+// and the game would run in a window nobody can see. A driver the player names
+// in SDL_VIDEODRIVER is taken as asked.
+bool startVideo(const char* x11, const char* wayland, std::string& why) {
+    const char* chosen = std::getenv("SDL_VIDEODRIVER");
+    if (chosen && *chosen) {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
+        why = std::string("no display (video driver ") + chosen + ": " + SDL_GetError() + ")";
+        return false;
+    }
+    std::string tried;
+    for (const auto& [driver, place] : {std::pair{"x11", x11}, std::pair{"wayland", wayland}}) {
+        if (!(place && *place)) continue;
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
+        // A stale WAYLAND_DISPLAY has libwayland complain on standard error.
+        LibraryChatter chatter("video");
+        const bool up = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+        chatter.toLog();
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, nullptr);
+        if (up) return true;
+        if (!tried.empty()) tried += "; ";
+        tried += std::string(driver) + " at " + place + ": " + SDL_GetError();
+    }
+    why = "no display (" + tried + ")";
+    return false;
+}
+
+}  // namespace
+
 Window::Window() : impl_(std::make_unique<Impl>()) {}
 Window::~Window() = default;
 
@@ -48,10 +81,7 @@ bool Window::open(const WindowOptions& options, std::string& why) {
         why = "no display";
         return false;
     }
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        why = std::string("no display (") + SDL_GetError() + ")";
-        return false;
-    }
+    if (!startVideo(x11, wayland, why)) return false;
     m.videoUp = true;
     // Controllers are optional: a machine without them still plays.
     SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);

@@ -28,13 +28,24 @@ Quaternion ObjectTemplate::rootRotation() const { return root_ ? root_->rotation
 namespace scene_detail {
 namespace {
 
-bool readFile(const std::filesystem::path& file, std::string& text) {
+// On failure `why` says what stands in the way ("cannot read it").
+bool readFile(const std::filesystem::path& file, std::string& text, std::string* why = nullptr) {
+    auto fail = [&](const char* reason) {
+        if (why) *why = reason;
+        return false;
+    };
+    // A directory opens as a stream that reads as empty: it must not pass for an empty file.
+    std::error_code ec;
+    const auto type = std::filesystem::status(file, ec).type();
+    if (type == std::filesystem::file_type::directory) return fail("it is a directory");
+    if (!ec && type != std::filesystem::file_type::regular) return fail("it is not a regular file");
     std::ifstream in(file, std::ios::binary);
-    if (!in) return false;
+    if (!in) return fail("cannot read it");
     std::ostringstream s;
     s << in.rdbuf();
     text = std::move(s).str();
-    return !in.bad();
+    if (in.bad()) return fail("cannot read it");
+    return true;
 }
 
 // Template names are file names under templates/ (sub-folders allowed), never a way out of it.
@@ -204,9 +215,9 @@ const std::filesystem::path& SceneLibrary::dataRoot() const { return state_->dat
 bool SceneLibrary::load(Scene& scene) {
     Errors errors;
     const std::string label = state_->sceneLabel(scene.name());
-    std::string text;
-    if (!scene_detail::readFile(state_->dataRoot() / "scenes" / (scene.name() + ".json"), text)) {
-        errors.push_back(label + ": expected a scene file (cannot read it)");
+    std::string text, why;
+    if (!scene_detail::readFile(state_->dataRoot() / "scenes" / (scene.name() + ".json"), text, &why)) {
+        errors.push_back(label + ": expected a scene file (" + why + ")");
         scene_detail::logAll(errors, 0);
         return false;
     }
@@ -214,9 +225,9 @@ bool SceneLibrary::load(Scene& scene) {
 }
 
 bool SceneLibrary::loadFile(Scene& scene, const std::filesystem::path& file, std::vector<std::string>& errors) {
-    std::string text;
-    if (!scene_detail::readFile(file, text)) {
-        errors.push_back(file.generic_string() + ": expected a scene file (cannot read it)");
+    std::string text, why;
+    if (!scene_detail::readFile(file, text, &why)) {
+        errors.push_back(file.generic_string() + ": expected a scene file (" + why + ")");
         scene_detail::logAll(errors, errors.size() - 1);
         return false;
     }

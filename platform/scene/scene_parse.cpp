@@ -82,6 +82,11 @@ bool Parser::parseObject(Index j, NodePlan& out, const std::string& parentPath, 
         error(parentWhere, slot, "expected a name that is not empty and has no '/'");
         return false;
     }
+    // A NUL would cut the name short wherever it is read as C text (and no path could name it).
+    if (named && doc_.string(nameAt).find('\0') != std::string_view::npos) {
+        error(parentWhere, slot, "expected a name without a NUL character");
+        return false;
+    }
     if (!named && !instance) {
         error(parentWhere, slot, "expected an object with a name (missing name)");
         return false;

@@ -72,7 +72,8 @@ bool Analytics::open(const std::filesystem::path& dataDir) {
     s.path = dataDir / "analytics.jsonl";
     s.out.open(s.path, std::ios::out | std::ios::app | std::ios::binary);
     if (!s.out) {
-        Log::error("analytics: could not open " + s.path.string());
+        // An unwritable data directory is told once, for the saves and this file.
+        if (dataDirectoryWritable(dataDir)) Log::error("analytics: could not open " + s.path.string());
         s.out = std::ofstream();
         return false;
     }

@@ -45,6 +45,9 @@ public:
     // Back to the start-up level ("High") with its values; listeners stay.
     static void restoreDefaults();
     static constexpr int defaultLevel = 3;
+    // Where the game starts when the GPU is a software rasteriser: no
+    // multisampling and the smallest shadow map ("Low").
+    static constexpr int softwareRendererLevel = 1;
 };
 
 }  // namespace pd

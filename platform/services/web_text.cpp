@@ -19,6 +19,9 @@ struct Request {
     long status = 0;
     bool done = false;
     bool tooLarge = false;
+    std::size_t headerBytes = 0;  // of the answer being read (redirects start again)
+    bool headersDone = false;
+    bool headersTooLarge = false;
     double timeoutSeconds = WebTextOptions{}.timeoutSeconds;
     WebText::Callback onDone;
     CURL* easy = nullptr;
@@ -62,6 +65,23 @@ size_t onBody(char* data, size_t size, size_t count, void* user) {
         return 0;
     }
     r->body.append(data, n);
+    return n;
+}
+
+// Counts the header lines of each answer; past maxHeaderBytes the transfer ends.
+size_t onHeader(char* data, size_t size, size_t count, void* user) {
+    auto* r = static_cast<Request*>(user);
+    const size_t n = size * count;
+    if (r->headersDone) {  // the next answer of a redirect
+        r->headersDone = false;
+        r->headerBytes = 0;
+    }
+    if (n > WebText::maxHeaderBytes - std::min(r->headerBytes, WebText::maxHeaderBytes)) {
+        r->headersTooLarge = true;
+        return 0;
+    }
+    r->headerBytes += n;
+    if (n == 2 && data[0] == '\r' && data[1] == '\n') r->headersDone = true;
     return n;
 }
 
@@ -111,6 +131,8 @@ public:
         opt(CURLOPT_ERRORBUFFER, r->curlError);
         opt(CURLOPT_WRITEFUNCTION, &onBody);
         opt(CURLOPT_WRITEDATA, static_cast<void*>(r.get()));
+        opt(CURLOPT_HEADERFUNCTION, &onHeader);
+        opt(CURLOPT_HEADERDATA, static_cast<void*>(r.get()));
         opt(CURLOPT_PROTOCOLS_STR, "http,https");
         opt(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
         opt(CURLOPT_FOLLOWLOCATION, 1L);
@@ -193,6 +215,10 @@ private:
     static std::string errorFor(const Request& r, CURLcode result) {
         if (r.tooLarge || result == CURLE_FILESIZE_EXCEEDED)
             return "the answer is larger than " + std::to_string(WebText::maxBodyBytes / 1024) + " KiB";
+        // A header line too long for curl's buffer ends the transfer as "out of
+        // memory" before our callback sees it.
+        if (r.headersTooLarge || (result == CURLE_OUT_OF_MEMORY && r.headerBytes > 0 && !r.headersDone))
+            return "the answer's headers are larger than " + std::to_string(WebText::maxHeaderBytes / 1024) + " KiB";
         if (result == CURLE_OPERATION_TIMEDOUT) return "no answer within " + secondsText(r.timeoutSeconds) + " s";
         if (result != CURLE_OK) return r.curlError[0] ? r.curlError : curl_easy_strerror(result);
         if (r.status < 200 || r.status > 299) return "HTTP " + std::to_string(r.status);

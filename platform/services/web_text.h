@@ -10,7 +10,7 @@
 //
 // Only http and https, for the address and for every redirect. The whole
 // exchange has a time limit (10 s unless set), and an answer longer than
-// maxBodyBytes is an error. An address that can't be fetched (another
+// maxBodyBytes, or with headers over maxHeaderBytes, is an error. An address that can't be fetched (another
 // scheme, garbage) is an error result at the next poll, not inside get().
 
 #include <cstddef>
@@ -69,6 +69,9 @@ struct WebTextOptions {
 class WebText {
 public:
     static constexpr std::size_t maxBodyBytes = 64 * 1024;
+    // All header lines of one answer together; more is an error, as is one
+    // line longer than the network library takes.
+    static constexpr std::size_t maxHeaderBytes = 64 * 1024;
     using Callback = std::function<void(const WebRequest&)>;
 
     // Starts a GET in the current World. `onDone` runs from the frame poll

@@ -4,6 +4,7 @@
 #include "app/autoplay_skydive.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "game_state/my_game_constants.h"
@@ -11,6 +12,7 @@
 #include "mission/gameplay_script_handler.h"
 #include "platform/core/game_object.h"
 #include "platform/core/log.h"
+#include "platform/core/number_text.h"
 #include "platform/core/time.h"
 #include "platform/core/world.h"
 #include "platform/input/input.h"
@@ -44,6 +46,14 @@ std::string seconds(double s) {
     return text;
 }
 
+// Hit points are floats the stored health factor multiplies: they may lie far
+// beyond the int range.
+std::string hitPointsText(float hitPoints) {
+    const double rounded = std::round(std::max(0.0, static_cast<double>(hitPoints)));
+    if (!(rounded < 1e18)) return toText(hitPoints);
+    return std::to_string(static_cast<long long>(rounded));
+}
+
 Transform& rootOf(Transform& t) {
     Transform* root = &t;
     while (root->parent()) root = root->parent();
@@ -75,6 +85,7 @@ Button* buttonCalling(GameObject& dialogue, const std::string& operation) {
 
 Autoplay::Autoplay(AutoplaySettings settings) : settings_(settings) {
     unlockedSeen_ = PlayerPrefs::GetInt(MyGameConstants::unlockedLevelPref, 1);
+    cashSeen_ = PlayerPrefs::GetInt(MyGameConstants::cashPref, 0);
 }
 
 Autoplay::~Autoplay() = default;
@@ -94,11 +105,14 @@ void Autoplay::fail(const std::string& what) {
 }
 
 void Autoplay::checkProgress() {
+    // The store holds any int, so a balance may come in below 0 from outside;
+    // what the game must never do is leave one there when it changes cash.
     const int cash = PlayerPrefs::GetInt(MyGameConstants::cashPref, 0);
-    if (cash < 0 && !cashReported_) {
+    if (cash != cashSeen_ && cash < 0 && !cashReported_) {
         cashReported_ = true;
-        fail("cash is " + std::to_string(cash) + ", below 0");
+        fail("cash went from " + std::to_string(cashSeen_) + " to " + std::to_string(cash) + ", below 0");
     }
+    cashSeen_ = cash;
     const int unlocked = PlayerPrefs::GetInt(MyGameConstants::unlockedLevelPref, 1);
     if (unlocked < unlockedSeen_)
         fail("UnlockedLevelsPrefs went down from " + std::to_string(unlockedSeen_) + " to " + std::to_string(unlocked));
@@ -136,9 +150,9 @@ void Autoplay::endMission(bool completed, const std::string& how) {
     tally_.wallSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - missionWallStart_).count();
     // The sky dive and the flight have no hit points to count.
     const std::string health =
-        level_ == 1 || level_ == kHelicopterLevel ? "" : ", " + std::to_string(static_cast<int>(lastHitPoints_ + 0.5f)) + " hit points left";
-    Log::info("autoplay: mission " + std::to_string(tally_.missions) + ", level " + std::to_string(level_) + ": " +
-              how + " " + seconds(played) + " s" + health);
+        level_ == 1 || level_ == kHelicopterLevel ? "" : ", " + hitPointsText(lastHitPoints_) + " hit points left";
+    Log::status("autoplay: mission " + std::to_string(tally_.missions) + ", level " + std::to_string(level_) + ": " +
+                how + " " + seconds(played) + " s" + health);
     phase_ = Phase::Ended;
     phaseSince_ = Time::unscaledTime();
     if (finished()) {
@@ -156,7 +170,7 @@ void Autoplay::close() {
     if (closed_) return;
     closed_ = true;
     lastRun = tally_;
-    Log::info(closingLine());
+    Log::status(closingLine());
 }
 
 bool Autoplay::clickWithPointer(InputState& input, Button& button) {
@@ -208,7 +222,7 @@ void Autoplay::giveUp() {
     const double played = Time::time() - missionStart_;
     tally_.gameSeconds += played;
     tally_.wallSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - missionWallStart_).count();
-    Log::info("autoplay: mission " + std::to_string(tally_.missions) + ", level " + std::to_string(level_) +
+    Log::status("autoplay: mission " + std::to_string(tally_.missions) + ", level " + std::to_string(level_) +
               ": gave up after " + seconds(played) + " s");
     givingUp_ = true;
     phase_ = Phase::Ended;

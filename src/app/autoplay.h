@@ -290,6 +290,7 @@ private:
     Vector2 pointerAt_{};
     bool givingUp_ = false;
     int unlockedSeen_ = 0;
+    int cashSeen_ = 0;
     // Through the menu: the level wanted next (0: the highest open one), and
     // when the menu was entered and last clicked (unscaled seconds).
     int nextLevel_ = 0;

@@ -7,6 +7,24 @@
 
 namespace pd::app {
 
+namespace {
+
+// CLI11's Range lets NaN through (every comparison with it is false), and a run
+// with a NaN frame time or duration never ends or never runs its script.
+CLI::Validator finiteIn(double low, double high) {
+    return CLI::Validator(
+        [low, high](std::string& text) -> std::string {
+            double value = 0;
+            if (!parseDouble(text, value)) return "'" + text + "' is not a finite number";
+            if (value < low || value > high)
+                return "'" + text + "' is not from " + toText(low) + " to " + toText(high);
+            return {};
+        },
+        "NUMBER in [" + toText(low) + ", " + toText(high) + "]");
+}
+
+}  // namespace
+
 bool parsePrefOverride(const std::string& text, PrefOverride& out, std::string& error) {
     auto eq = text.find('=');
     auto colon = eq == std::string::npos ? std::string::npos : text.find(':', eq);
@@ -52,6 +70,10 @@ bool parseSize(const std::string& text, int& width, int& height) {
 
 std::optional<int> parseOptions(int argc, char** argv, Options& out) {
     CLI::App cli{"Paradrop: a commando shooter. Sky dive in, fight on foot."};
+    // One line for a bad argument, so a typo does not bury the terminal.
+    cli.failure_message([](const CLI::App*, const CLI::Error& e) {
+        return "paradrop: " + std::string(e.what()) + " (see --help)\n";
+    });
     cli.set_version_flag("--version", "paradrop 0.1");
     std::vector<std::string> prefs;
     long frames = -1;
@@ -60,24 +82,29 @@ std::optional<int> parseOptions(int argc, char** argv, Options& out) {
     cli.add_option("--data-dir", out.dataDir, "Where the stored settings live (default $XDG_DATA_HOME/paradrop)");
     cli.add_option("--seed", out.seed, "Seed of the game's random numbers");
     cli.add_option("--dt", out.dt, "Real frame time of headless runs in seconds (default 1/60)")
-        ->check(CLI::Range(1e-4, 1.0));
+        ->check(finiteIn(1e-4, 1.0));
     auto* f = cli.add_option("--frames", frames, "Quit after this many frames")->check(CLI::Range(0L, 1000000000L));
     auto* s = cli.add_option("--seconds", seconds, "Quit after this many seconds of real time")
-                  ->check(CLI::Range(0.0, 1e7));
+                  ->check(finiteIn(0.0, 1e7));
     f->excludes(s);
     cli.add_option("--scene", out.scene, "Scene to start in (Splash, MainMenu, GamePlay)");
     cli.add_option("--script", out.script, "Timed script of input and checks (headless)")->check(CLI::ExistingFile);
-    cli.add_option("--pref", prefs, "Stored setting written before the first scene: KEY=int:V|float:V|string:V");
-    cli.add_flag("--verbose", out.verbose, "Print start-up timings");
+    cli.add_option("--pref", prefs,
+                   "Stored setting written before the first scene, and saved like any other: "
+                   "KEY=int:V|float:V|string:V");
+    cli.add_flag("--verbose", out.verbose,
+                 "Every log line on the terminal (by default: warnings, errors and status), and start-up timings");
+    cli.add_option("--log", out.logFile, "Write every log line to this file as well");
     std::string size;
     auto* shot = cli.add_option("--screenshot", out.screenshot, "Write a PNG of the frame at --at seconds, then quit");
     cli.add_option("--at", out.screenshotAt, "Seconds of game time the screenshot shows (default 0)")
-        ->check(CLI::Range(0.0, 1e6))
+        ->check(finiteIn(0.0, 1e6))
         ->needs(shot);
     cli.add_option("--size", size, "Window size WxH (default 1280x720)");
     cli.add_flag("--autoplay", out.autoplay, "The bot plays the missions: from the main menu (answering consent, choosing the highest open level), or in the given --scene on the stored level");
     cli.add_option("--autoplay-missions", out.autoplayMissions, "Missions the bot plays before the run ends")
         ->check(CLI::Range(1, 1000000));
+    cli.add_flag("--bake-nav", out.bakeNav, "Bake the navigation mesh of every level into data/templates/levels, then quit");
     try {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError& e) {

@@ -27,7 +27,8 @@ struct Options {
     bool sceneGiven = false;
     std::string script;
     std::vector<PrefOverride> prefs;
-    bool verbose = false;
+    bool verbose = false;      // every log line on the terminal, and start-up timings
+    std::string logFile;       // every log line into this file as well
     // --screenshot FILE --at SECONDS [--size WxH]: a picture of one frame, then quit.
     std::string screenshot;
     double screenshotAt = 0.0;
@@ -36,6 +37,8 @@ struct Options {
     // --autoplay [--autoplay-missions N]: the bot plays missions (N of them; 0: no limit).
     bool autoplay = false;
     int autoplayMissions = 0;
+    // --bake-nav: write every level's navigation bake beside it, then quit.
+    bool bakeNav = false;
 };
 
 // Parses argv. Returns the exit status to end with (0 after --help, 2 on bad

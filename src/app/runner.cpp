@@ -1,9 +1,11 @@
 #include "app/runner.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -11,6 +13,7 @@
 #include <unistd.h>
 
 #include "app/autoplay.h"
+#include "app/nav_bake_tool.h"
 #include "app/options.h"
 #include "app/script_driver.h"
 #include "platform/anim/animator_controller.h"
@@ -35,7 +38,28 @@ namespace pd::app {
 namespace {
 
 volatile std::sig_atomic_t g_interrupted = 0;
-void onSignal(int) { g_interrupted = 1; }
+volatile std::sig_atomic_t g_settingsSaved = 0;
+volatile std::sig_atomic_t g_exitStatus = 0;
+
+// The first Ctrl-C or SIGTERM ends the run after the frame; once the settings
+// are saved nothing else is worth waiting for, so a second one quits at once.
+void onSignal(int) {
+    if (g_settingsSaved) ::_exit(g_exitStatus);
+    g_interrupted = 1;
+}
+
+void onQuitDeadline(int) { ::_exit(g_exitStatus); }
+
+// After an interrupt the settings are saved first; then the rest of the
+// shutdown gets a second.
+void saveThenQuitWithinASecond(PrefsStore& prefs, int status) {
+    prefs.close();
+    Analytics::flush();
+    g_exitStatus = status;
+    g_settingsSaved = 1;
+    std::signal(SIGALRM, onQuitDeadline);
+    ::alarm(1);
+}
 
 // The shipped data (scenes, templates, service settings): next to the
 // executable when installed, else the source tree it was built from.
@@ -50,6 +74,36 @@ std::filesystem::path findDataRoot() {
     }
     return std::filesystem::path(PD_SOURCE_DIR) / "data";
 }
+
+// --log FILE: every line of the run, written as it is logged, so that a run
+// that is killed keeps what it said.
+class LogFile {
+public:
+    LogFile() = default;
+    ~LogFile() {
+        if (file_) std::fclose(file_);
+    }
+    LogFile(const LogFile&) = delete;
+    LogFile& operator=(const LogFile&) = delete;
+
+    bool open(const std::string& path) {
+        file_ = std::fopen(path.c_str(), "w");
+        if (!file_) {
+            std::fprintf(stderr, "paradrop: cannot write the log file %s (%s)\n", path.c_str(), std::strerror(errno));
+            return false;
+        }
+        std::setvbuf(file_, nullptr, _IOLBF, 0);
+        return true;
+    }
+    void write(std::string_view text) {
+        if (!file_) return;
+        std::fwrite(text.data(), 1, text.size(), file_);
+        std::fputc('\n', file_);
+    }
+
+private:
+    std::FILE* file_ = nullptr;
+};
 
 void applyPrefOverrides(const std::vector<PrefOverride>& prefs) {
     for (const auto& p : prefs) {
@@ -66,8 +120,34 @@ void applyPrefOverrides(const std::vector<PrefOverride>& prefs) {
 int run(int argc, char** argv, FrontendFactory makeFrontend) {
     Options opt;
     if (auto code = parseOptions(argc, argv, opt)) return *code;
+    // From here on Ctrl-C and SIGTERM end the run cleanly, even one that
+    // comes while the first scene is still being built (a slow machine).
+    g_interrupted = 0;
+    std::signal(SIGINT, onSignal);
+    std::signal(SIGTERM, onSignal);
     const auto launchedAt = std::chrono::steady_clock::now();
     const std::filesystem::path dataRoot = findDataRoot();
+    if (opt.bakeNav) return bakeNavMeshes(dataRoot);
+
+    // The game logs thousands of lines; a terminal gets warnings, errors and
+    // status unless asked for all of them. Scripts check every line.
+    LogFile logFile;
+    if (!opt.logFile.empty() && !logFile.open(opt.logFile)) return 2;
+    std::vector<std::string> logLines;
+    const bool keepLines = !opt.script.empty();
+    // Undone on every way out of the run: the hook refers to what lives here.
+    struct LogSetup {
+        LogLevel echoBefore = Log::echoLevel();
+        ~LogSetup() {
+            Log::setHook({});
+            Log::setEchoLevel(echoBefore);
+        }
+    } logSetup;
+    Log::setEchoLevel(opt.verbose ? LogLevel::Info : LogLevel::Status);
+    Log::setHook([&](LogLevel, std::string_view text) {
+        if (keepLines) logLines.emplace_back(text);
+        logFile.write(text);
+    });
 
     // A screenshot draws in a hidden window at the fixed frame time, as fast as it can.
     const bool screenshot = !opt.screenshot.empty();
@@ -102,10 +182,6 @@ int run(int argc, char** argv, FrontendFactory makeFrontend) {
     AudioSystem::init(opt.headless);
     setHeadless(opt.headless);
 
-    // Every line of the run, for the script's log checks.
-    std::vector<std::string> logLines;
-    Log::setHook([&](LogLevel, std::string_view text) { logLines.emplace_back(text); });
-
     std::optional<Script> script;
     if (!opt.script.empty()) {
         std::ifstream in(opt.script);
@@ -131,7 +207,7 @@ int run(int argc, char** argv, FrontendFactory makeFrontend) {
     std::unique_ptr<Autoplay> bot;
     if (opt.autoplay) {
         // Printed so that a run that went wrong can be played again.
-        Log::info("autoplay: seed " + std::to_string(seed));
+        Log::status("autoplay: seed " + std::to_string(seed));
         Autoplay::prepareStoredLevel();
         AutoplaySettings settings;
         settings.missions = opt.autoplayMissions;
@@ -152,7 +228,7 @@ int run(int argc, char** argv, FrontendFactory makeFrontend) {
         SceneLibrary library(dataRoot);
         world.setSceneLoader([&](Scene& scene) {
             bool ok = library.load(scene);
-            if (ok) Log::info("Loaded scene " + scene.name());
+            if (ok) Log::status("Loaded scene " + scene.name());
             return ok;
         });
 
@@ -195,9 +271,6 @@ int run(int argc, char** argv, FrontendFactory makeFrontend) {
         world.addHook(FrameHook::EndOfFrame, [&] {
             if (prefs.hasUncommittedChanges()) prefs.commit();
         });
-
-        std::signal(SIGINT, onSignal);
-        std::signal(SIGTERM, onSignal);
 
         const auto startedAt = std::chrono::steady_clock::now();
         if (!world.loadScene(opt.scene) || !world.applyPendingSceneLoad()) {
@@ -253,13 +326,14 @@ int run(int argc, char** argv, FrontendFactory makeFrontend) {
             }
         }
         world.applicationQuit();
+        if (g_interrupted) saveThenQuitWithinASecond(prefs, status);
     }
     Analytics::close();
     prefs.close();
     PlayerPrefs::setStore(nullptr);
     AudioSystem::shutdown();
-    Log::setHook({});
     frontend.reset();
+    ::alarm(0);
     return status;
 }
 

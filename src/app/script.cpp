@@ -96,8 +96,8 @@ std::optional<Script> parseScript(const std::string& text, std::string& error) {
         if (c.word() != "at") return bad("expected 'at TIME COMMAND'");
         ScriptCommand cmd;
         cmd.line = lineNo;
-        float t = 0;
-        if (!parseFloat(c.word(), t) || t < 0) return bad("expected a time in seconds after 'at'");
+        double t = 0;
+        if (!parseDouble(c.word(), t) || t < 0) return bad("expected a time in seconds after 'at'");
         cmd.at = t;
         std::string verb = c.word();
         auto needWord = [&](std::string& into, const char* what) {

@@ -1,5 +1,6 @@
 #include "app/script_driver.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -69,7 +70,10 @@ ScriptDriver::ScriptDriver(Script script, const std::vector<std::string>& log)
     : script_(std::move(script)), log_(log) {}
 
 bool ScriptDriver::runDue(double now) {
-    while (next_ < script_.commands.size() && script_.commands[next_].at <= now + 1e-9) {
+    // The frame clock is a product of frame count and frame time; its rounding
+    // grows with the time, so the allowance does too.
+    const double due = now + 1e-9 * std::max(1.0, now);
+    while (next_ < script_.commands.size() && script_.commands[next_].at <= due) {
         const ScriptCommand& cmd = script_.commands[next_++];
         if (!run(cmd)) return false;
     }

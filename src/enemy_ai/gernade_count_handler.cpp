@@ -19,9 +19,11 @@ void GernadeCountHandler::onEnable() {
 }
 
 pd::Routine GernadeCountHandler::UpdateAmmo() {
-    co_await pd::Wait(refreshSeconds);
-    pd::Text* label = textComponent.get();
-    pd::WeaponSlot* weapon = Ref.get();
-    if (label && weapon) label->setText(std::to_string(weapon->ammo));
-    refresh_ = startCoroutine(UpdateAmmo());
+    // One routine that goes round, rather than each step starting the next.
+    for (;;) {
+        co_await pd::Wait(refreshSeconds);
+        pd::Text* label = textComponent.get();
+        pd::WeaponSlot* weapon = Ref.get();
+        if (label && weapon) label->setText(std::to_string(weapon->ammo));
+    }
 }

@@ -18,7 +18,7 @@ public:
 
     static constexpr float refreshSeconds = 1.0f;
 
-    // One refresh step, then the next one.
+    // Refreshes the label once a second for as long as it runs.
     pd::Routine UpdateAmmo();
 
     void start() override;

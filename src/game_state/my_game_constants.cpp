@@ -1,5 +1,6 @@
 #include "game_state/my_game_constants.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 
@@ -75,7 +76,12 @@ int MyGameConstants::getCash() {
 
 void MyGameConstants::SetCash(int cashParam) { PlayerPrefs::SetInt(cashPref, cashParam); }
 
-void MyGameConstants::AddCash(int cashParam) { PlayerPrefs::SetInt(cashPref, saturatingSum(cashParam, getCash())); }
+void MyGameConstants::AddCash(int cashParam) {
+    // A balance below 0 can only have come from outside the game; a reward
+    // counts from nothing rather than paying off such a debt.
+    const int balance = getCash();
+    PlayerPrefs::SetInt(cashPref, saturatingSum(cashParam, cashParam > 0 ? std::max(balance, 0) : balance));
+}
 
 void MyGameConstants::SetCharacterUnlocked(int characterNo, int val) {
     PlayerPrefs::SetInt(characterUnlockedKey(characterNo), val);

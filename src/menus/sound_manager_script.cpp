@@ -123,7 +123,8 @@ void SoundManager_Script::changeMusic_Vol() {
 void SoundManager_Script::set_AudioListinerVolume(float temp) {
     // The slider only shows the volume: moving it here must not store it.
     // Without a slider (a scene with no settings dialogue) the sources still
-    // get the volume.
+    // get the volume. The click and the jingle take what the slider shows; the
+    // one-shot effects take the volume as given.
     float v = temp;
     if (pd::Slider* slider = volumeSilder.get()) {
         slider->setValueWithoutNotify(temp);
@@ -131,7 +132,7 @@ void SoundManager_Script::set_AudioListinerVolume(float temp) {
     }
     setVolumeOf(clickChild, v);
     setVolumeOf(jingleChild, v);
-    setVolumeOf(fxChild, v);
+    setVolumeOf(fxChild, temp);
 }
 
 void SoundManager_Script::set_AudioListinerMusic(float temp) {

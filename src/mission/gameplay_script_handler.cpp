@@ -15,6 +15,7 @@
 #include "platform/core/log.h"
 #include "platform/core/time.h"
 #include "platform/core/transform.h"
+#include "platform/core/world.h"
 #include "platform/input/input.h"
 #include "platform/kit/kit_hooks.h"
 #include "platform/physics/rigidbody.h"
@@ -128,12 +129,21 @@ PD_COMPONENT(Gameplay_Script_Handler)
 
 void Gameplay_Script_Handler::awake() {
     gsh = this;
+    unlockedLevel_Prefs = PlayerPrefs::GetInt(MyGameConstants::unlockedLevelPref, 1);
+    selectedLevel_Prefs = PlayerPrefs::GetInt(MyGameConstants::currentLevelPref, 1);
+    // A stored level with no entry (level numbers start at 1) would leave a dead
+    // scene; the player picks a level again in the menu.
+    if (selectedLevel_Prefs < 1 || selectedLevel_Prefs >= static_cast<int>(totalLevels.size())) {
+        pd::Log::error("Gameplay_Script_Handler: level " + std::to_string(selectedLevel_Prefs) +
+                       " has no entry in totalLevels (" + std::to_string(totalLevels.size()) +
+                       " entries); back to the menu");
+        pd::World::current().loadScene("MainMenu");
+        return;
+    }
     if (SoundManager_Script* sound = SoundManager_Script::_instance.get()) {
         sound->playMusic_Sound(sound->gpSound);
         if (auto* listener = sound->getComponent<pd::AudioListener>()) listener->setEnabled(true);
     }
-    unlockedLevel_Prefs = PlayerPrefs::GetInt(MyGameConstants::unlockedLevelPref, 1);
-    selectedLevel_Prefs = PlayerPrefs::GetInt(MyGameConstants::currentLevelPref, 1);
 
     pd::Log::info("Hide Banner and Log Screen Event Call Sent");
     pd::Analytics::designEvent("User_Started_Playing_" + std::to_string(selectedLevel_Prefs));
@@ -141,12 +151,7 @@ void Gameplay_Script_Handler::awake() {
 
     pd::Time::setTimeScale(1.0f);
 
-    if (selectedLevel_Prefs >= 0 && selectedLevel_Prefs < static_cast<int>(totalLevels.size())) {
-        loadNextLevel(selectedLevel_Prefs);
-    } else {
-        pd::Log::error("Gameplay_Script_Handler: level " + std::to_string(selectedLevel_Prefs) +
-                       " has no entry in totalLevels (" + std::to_string(totalLevels.size()) + " entries)");
-    }
+    loadNextLevel(selectedLevel_Prefs);
     startCoroutine(loadScreenDisplay());
 }
 
@@ -213,8 +218,9 @@ void Gameplay_Script_Handler::start() {
 void Gameplay_Script_Handler::showPrimaryObjectives() { initializeObjective_Text(); }
 
 void Gameplay_Script_Handler::initializeObjective_Text() {
-    const int index = selectedLevel_Prefs - 1;
-    if (index < 0 || index >= static_cast<int>(objectiveTexts.size())) {
+    // In 64 bits: the stored level may be any int.
+    const long long index = static_cast<long long>(selectedLevel_Prefs) - 1;
+    if (index < 0 || index >= static_cast<long long>(objectiveTexts.size())) {
         pd::Log::error("Gameplay_Script_Handler: no objective text for level " + std::to_string(selectedLevel_Prefs) +
                        " (objectiveTexts has " + std::to_string(objectiveTexts.size()) + " entries)");
         return;

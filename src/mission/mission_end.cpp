@@ -167,6 +167,7 @@ void Gameplay_Script_Handler::level_complete_dailoug() {
     if (level_complete_or_fail_event) return;
     level_complete_or_fail_event = true;
     pd::Analytics::designEvent("User_Completed_Level_" + std::to_string(selectedLevel_Prefs));
+    pd::Log::status("Level " + std::to_string(selectedLevel_Prefs) + " complete");
 
     const int unlocked = PlayerPrefs::GetInt(MyGameConstants::unlockedLevelPref, 1);
     if (PlayerPrefs::GetInt(MyGameConstants::currentLevelPref, 1) == unlocked && unlocked < std::numeric_limits<int>::max()) {
@@ -194,6 +195,7 @@ void Gameplay_Script_Handler::level_complete_dailoug() {
 void Gameplay_Script_Handler::level_fail_dailoug() {
     if (level_complete_or_fail_event) return;
     pd::Analytics::designEvent("User_Failed_Level_" + std::to_string(selectedLevel_Prefs));
+    pd::Log::status("Level " + std::to_string(selectedLevel_Prefs) + " failed");
     level_complete_or_fail_event = true;
     if (SoundManager_Script* sound = soundManager()) {
         sound->gp_Sound_Stop();

@@ -456,7 +456,10 @@ TEST(AutoplayBriefing, ConfirmsTheObjectivesWithThePointerAfterClearingWhatLiesO
     });
 
     pd::GameObject* mission = pd::GameObject::create("Mission");
+    // Filled before it wakes: a stored level without an entry sends the mission back to the menu.
+    mission->setActive(false);
     auto* controller = mission->addComponent<Gameplay_Script_Handler>();
+    controller->totalLevels.resize(3);
     controller->objective_dailoug = briefing;
     controller->objectiveTexts = {"Land.", "Clear the depot."};
     pd::PersistentCall confirm;
@@ -464,6 +467,7 @@ TEST(AutoplayBriefing, ConfirmsTheObjectivesWithThePointerAfterClearingWhatLiesO
     confirm.component = "Gameplay_Script_Handler";
     confirm.operation = "Ok_dailoug_pressed";
     ok->getComponent<pd::Button>()->onClick.persistentCalls().push_back(confirm);
+    mission->setActive(true);
 
     // The loading screen's two seconds, then the objectives open under the advertisement.
     for (int i = 0; i < 150 && !briefing->activeInHierarchy(); ++i) world.frame(kFrame);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/script.h"
+#include "app/script_driver.h"
 
 namespace pd::app {
 namespace {
@@ -122,6 +123,35 @@ TEST(ScriptParse, QuotedNamesForEveryCommandThatTakesOne) {
     EXPECT_EQ(s->commands[1].text, "x y");
 }
 
+// Times are doubles, so a command that falls on a frame boundary runs on that
+// frame however long the run has been going (a 32-bit time runs it a frame late
+// past about 10 s).
+TEST(ScriptDriver, ACommandOnAFrameBoundaryRunsOnThatFrameAtAnyTime) {
+    struct Case {
+        const char* at;
+        long frame;  // the first frame whose clock reaches the time
+        double dt;
+    };
+    const Case cases[] = {
+        {"0.5", 30, 1.0 / 60.0},     {"10.1", 606, 1.0 / 60.0},   {"109.05", 6543, 1.0 / 60.0},
+        {"999.95", 59997, 1.0 / 60.0}, {"3600.1", 216006, 1.0 / 60.0}, {"10.1", 101, 0.1},
+        {"86400.3", 864003, 0.1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.at);
+        std::string error;
+        auto script = parseScript(std::string("at ") + c.at + " press Fire", error);
+        ASSERT_TRUE(script) << error;
+        EXPECT_EQ(script->commands[0].at, std::stod(c.at));
+        std::vector<std::string> log;
+        ScriptDriver driver(std::move(*script), log);
+        ASSERT_TRUE(driver.runDue(static_cast<double>(c.frame - 1) * c.dt));
+        EXPECT_FALSE(driver.finished()) << "ran a frame early";
+        ASSERT_TRUE(driver.runDue(static_cast<double>(c.frame) * c.dt));
+        EXPECT_TRUE(driver.finished()) << "ran a frame late";
+    }
+}
+
 TEST(ScriptParse, SortsByTimeKeepingFileOrderWithinATime) {
     std::string error;
     auto s = parseScript("at 2 quit\nat 1 tap A\nat 1 tap B\nat 0 tap C\n", error);
@@ -140,6 +170,9 @@ TEST(ScriptParse, BadLinesNameTheLine) {
         {"tap Fire", "script: line 1: expected 'at TIME COMMAND'"},
         {"at soon tap Fire", "script: line 1: expected a time in seconds after 'at'"},
         {"at -1 tap Fire", "script: line 1: expected a time in seconds after 'at'"},
+        {"at nan tap Fire", "script: line 1: expected a time in seconds after 'at'"},
+        {"at inf tap Fire", "script: line 1: expected a time in seconds after 'at'"},
+        {"at 1e400 tap Fire", "script: line 1: expected a time in seconds after 'at'"},
         {"\nat 1 jump", "script: line 2: unknown command 'jump'"},
         {"at 1 key enter", "script: line 1: unknown key 'enter' (known: escape)"},
         {"at 1 press KEY:space",

@@ -109,6 +109,10 @@ TEST_F(ProgressStore, AddCashAddsToTheStoredBalanceWithoutWrapping) {
         {0, 0, 0},
         {INT_MAX - 5, 400, INT_MAX},
         {INT_MIN + 5, -400, INT_MIN},
+        // A balance below 0 came from outside: a reward never leaves it there.
+        {INT_MIN, 500, 500},
+        {-1, 500, 500},
+        {-20, -5, -25},
     };
     for (const Case& c : cases) {
         PlayerPrefs::SetInt("DefaultCash", 1);

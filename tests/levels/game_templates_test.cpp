@@ -208,6 +208,41 @@ TEST_F(GameTemplates, AKilledSoldierBecomesARagdollWhereItStood) {
     EXPECT_EQ(errorLines(log), "");
 }
 
+// A fallen body stops costing physics steps: its loose parts sleep together
+// about two seconds after they are down, in the pose they fell into; a blast wakes them and they fly, and they settle again.
+TEST_F(GameTemplates, ARagdollSettlesAndSleepsUntilSomethingPushesIt) {
+    yard();
+    GameObject* ragdoll = place("game/EnemyRagdoll", {0, 0, 10});
+    ASSERT_NE(ragdoll, nullptr);
+    std::vector<pd::Rigidbody*> parts;
+    ragdoll->getComponentsInChildren<pd::Rigidbody>(parts);
+    ASSERT_GE(parts.size(), 10u);
+    auto awake = [&] {
+        int n = 0;
+        for (pd::Rigidbody* p : parts) n += p->isSleeping() ? 0 : 1;
+        return n;
+    };
+    run(0.5);
+    EXPECT_GT(awake(), 0) << "falling";
+    EXPECT_TRUE(runUntil(4.5, [&] { return awake() == 0; })) << awake() << " parts still awake after 5 s";
+    std::vector<Vector3> rest;
+    for (pd::Rigidbody* p : parts) rest.push_back(p->position());
+    run(1.0);
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        EXPECT_EQ(parts[i]->position(), rest[i]) << parts[i]->gameObject().name() << " keeps its pose";
+        EXPECT_GT(parts[i]->position().y, -0.3f) << parts[i]->gameObject().name() << " lies on the ground";
+    }
+    pd::Transform* head = ragdoll->transform().find("Head");
+    ASSERT_NE(head, nullptr);
+    const float headBefore = head->position().y;
+    for (pd::Rigidbody* p : parts) p->addExplosionForce(600.0f, {0, -1, 10}, 6.0f, 0.0f, pd::ForceMode::Force);
+    run(0.2);
+    EXPECT_GT(awake(), 0);
+    EXPECT_GT(head->position().y, headBefore + 0.05f) << "the blast lifts it";
+    EXPECT_TRUE(runUntil(8.0, [&] { return awake() == 0; })) << "and it settles again";
+    EXPECT_EQ(errorLines(log), "");
+}
+
 TEST_F(GameTemplates, TheEnemySoldierShootsAndHurtsThePlayer) {
     yard();
     pd::FpsPlayer* player = rig();

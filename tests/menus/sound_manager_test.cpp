@@ -127,6 +127,35 @@ TEST_F(SoundManagerTest, StoredVolumesAreAppliedAtCreation) {
     EXPECT_FLOAT_EQ(m.music->value(), 0.0f);
 }
 
+// Putting a volume on the effects slider: the click and the jingle take what
+// the slider shows (its range and steps may change it), the one-shot effects
+// the volume itself.
+TEST_F(SoundManagerTest, TheEffectsSourceTakesTheVolumeItselfAndTheOthersTheSlidersValue) {
+    struct Case {
+        const char* what;
+        float maxValue;
+        bool wholeNumbers;
+        float volume;
+        float onSlider;
+    };
+    const Case cases[] = {
+        {"inside the range", 1.0f, false, 0.6f, 0.6f},
+        {"above a slider that ends at 0.5", 0.5f, false, 0.8f, 0.5f},
+        {"between the steps of a whole-number slider", 1.0f, true, 0.3f, 0.0f},
+    };
+    Manager m = make();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m.fx->setMaxValue(c.maxValue);
+        m.fx->setWholeNumbers(c.wholeNumbers);
+        m.script->set_AudioListinerVolume(c.volume);
+        EXPECT_FLOAT_EQ(m.fx->value(), c.onSlider);
+        EXPECT_FLOAT_EQ(m.child(2)->volume(), c.onSlider);
+        EXPECT_FLOAT_EQ(m.child(3)->volume(), c.onSlider);
+        EXPECT_FLOAT_EQ(m.child(4)->volume(), c.volume);
+    }
+}
+
 TEST_F(SoundManagerTest, MovingASliderAppliesItsVolumeAtOnceAndStoresIt) {
     Manager m = make();
     m.script->playMusic_Sound(m.script->mmSound);

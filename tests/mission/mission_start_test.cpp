@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -145,12 +146,20 @@ TEST_F(MissionStart, MissingLevelOneIsOneErrorLineAndNoCrash) {
     run(1.0);
 }
 
-TEST_F(MissionStart, LevelNumberBeyondTheLevelsIsOneErrorLine) {
-    startLevel(7);
-    run(2.5);
-    EXPECT_EQ(errors(), (std::vector<std::string>{
-                            "Gameplay_Script_Handler: level 7 has no entry in totalLevels (3 entries)",
-                            "Gameplay_Script_Handler: no objective text for level 7 (objectiveTexts has 3 entries)"}));
+// A stored level with no entry would leave a black scene reading "0 / 0"; the
+// player is sent back to the menu to choose again (the int extremes included,
+// where a level minus one overflows).
+TEST_F(MissionStart, LevelNumberOutOfRangeIsOneErrorLineAndBackToTheMenu) {
+    for (const int stored : {0, -5, 3, 7, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()}) {
+        SCOPED_TRACE(stored);
+        log.clear();
+        startLevel(stored);
+        run(0.1);
+        EXPECT_EQ(errors(), std::vector<std::string>{"Gameplay_Script_Handler: level " + std::to_string(stored) +
+                                                     " has no entry in totalLevels (3 entries); back to the menu"});
+        EXPECT_EQ(world.activeScene().name(), "MainMenu");
+        EXPECT_EQ(eventCount("User_Started_Playing_" + std::to_string(stored)), 0);
+    }
 }
 
 TEST_F(MissionStart, LevelOneOpensWithItsDialogueAndWithoutTheOnFootHud) {

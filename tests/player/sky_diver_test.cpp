@@ -68,6 +68,8 @@ protected:
         m->level_complete = pd::GameObject::create("Complete");
         m->level_complete->setActive(false);
         m->LevelRewards = {0, 100, 200};
+        // Entries without level roots: a level with no entry at all sends the mission back to the menu.
+        m->totalLevels.resize(3);
         g->setActive(true);
         return m;
     }

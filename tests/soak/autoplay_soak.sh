@@ -4,7 +4,8 @@
 # PD_SOAK_SEED). The run fails on a non-zero exit (a broken check of the
 # bot's, a sanitizer report), on any error line not listed in
 # expected_errors.txt, on a mission the bot had to give up (stuck, or a level
-# it cannot finish), and when the closing tally is missing.
+# it cannot finish), on more than a few lines of output a mission, and when
+# the closing tally is missing.
 #   autoplay_soak.sh PARADROP_EXE
 # Environment: PD_SOAK_SEED (default: random), PD_SOAK_MISSIONS (default 30).
 set -u
@@ -44,6 +45,15 @@ fi
 if grep -q "^autoplay: mission .*: gave up after" "$dir/out"; then
   echo "soak: missions given up (the bot was stuck or could not finish the level):" >&2
   grep "^autoplay: mission .*: gave up after" "$dir/out" >&2
+  failed=1
+fi
+# A terminal gets status, not the game's chatter: per mission the menu's and
+# the mission's scene loads, the outcome and the bot's line, and a few lines
+# around the run.
+lines=$(wc -l <"$dir/out")
+if [ "$lines" -gt $(( missions * 4 + 10 )) ]; then
+  echo "soak: $lines lines of output for $missions missions; the most common:" >&2
+  sort "$dir/out" | uniq -c | sort -rn | head -n 5 >&2
   failed=1
 fi
 if ! grep -q "^autoplay: $missions missions, [0-9]* completed, [0-9]* failed$" "$dir/out"; then

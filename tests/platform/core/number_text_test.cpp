@@ -71,6 +71,22 @@ TEST(NumberText, ParsingIsStrict) {
         EXPECT_EQ(parseInt(c.text, v), c.ok) << '"' << c.text << '"';
         EXPECT_EQ(v, c.ok ? c.value : -99) << '"' << c.text << '"';
     }
+    struct DoubleCase {
+        const char* text;
+        bool ok;
+        double value;
+    };
+    const DoubleCase doubles[] = {
+        {"10.1", true, 10.1}, {"1e39", true, 1e39}, {"0.016666666666666666", true, 1.0 / 60.0},
+        {"nan", false, 0},    {"-nan", false, 0},   {"inf", false, 0},  {"-inf", false, 0},
+        {"1e400", false, 0},  {"", false, 0},       {"+1", false, 0},   {"1 ", false, 0},
+    };
+    for (const DoubleCase& c : doubles) {
+        double d = -99;
+        EXPECT_EQ(parseDouble(c.text, d), c.ok) << '"' << c.text << '"';
+        EXPECT_EQ(d, c.ok ? c.value : -99) << '"' << c.text << '"';
+    }
+
     int v = 0;
     EXPECT_TRUE(parseInt(std::string_view("123456", 3), v));  // views need not be terminated
     EXPECT_EQ(v, 123);

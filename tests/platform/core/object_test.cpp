@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -161,6 +163,47 @@ TEST(Lookups, FindByPathFollowsNamesFromASceneRoot) {
     EXPECT_EQ(root->transform().find("Arm"), &first->transform());
     second->transform().setSiblingIndex(0);
     EXPECT_EQ(world.findByPath("Root/Arm/Hand"), hand);
+}
+
+std::vector<std::string> rootNames() {
+    std::vector<std::string> names;
+    for (const GameObject* r : World::current().activeScene().roots()) names.push_back(r->name());
+    return names;
+}
+
+// Roots keep file order whichever end they leave from, and sibling indices
+// count from the first root still there.
+TEST(SceneRoots, KeepTheirOrderAsRootsLeaveFromEitherEnd) {
+    World world;
+    std::vector<GameObject*> made;
+    for (const char* name : {"A", "B", "C", "D", "E", "F"}) made.push_back(GameObject::create(name));
+    world.destroyImmediate(made[0]);
+    EXPECT_EQ(rootNames(), (std::vector<std::string>{"B", "C", "D", "E", "F"}));
+    EXPECT_EQ(made[2]->transform().siblingIndex(), 1);
+    world.destroyImmediate(made[5]);
+    made[4]->transform().setSiblingIndex(0);
+    EXPECT_EQ(rootNames(), (std::vector<std::string>{"E", "B", "C", "D"}));
+    made[1]->transform().setParent(&made[3]->transform());
+    EXPECT_EQ(rootNames(), (std::vector<std::string>{"E", "C", "D"}));
+    GameObject::create("G");
+    made[1]->transform().setParent(nullptr);
+    EXPECT_EQ(rootNames(), (std::vector<std::string>{"E", "C", "D", "G", "B"}));
+    EXPECT_EQ(made[1]->transform().siblingIndex(), 4);
+    for (int i : {4, 2, 3}) world.destroyImmediate(made[static_cast<std::size_t>(i)]);
+    EXPECT_EQ(rootNames(), (std::vector<std::string>{"G", "B"}));
+}
+
+// Quitting costs time in proportion to the objects, not to their square: a
+// scene of 200,000 roots goes in a fraction of a second in an optimised build
+// (bench/core_bench measures it); the bound here is generous for sanitizers.
+TEST(SceneRoots, AWorldOfTwoHundredThousandRootsTearsDownInLinearTime) {
+    auto world = std::make_unique<World>();
+    for (int i = 0; i < 200'000; ++i) GameObject::create("Root")->addComponent<Marker>();
+    world->frame(1.0 / 60);
+    const auto started = std::chrono::steady_clock::now();
+    world.reset();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    EXPECT_LT(seconds, 20.0);
 }
 
 }  // namespace

@@ -22,6 +22,10 @@ void* countedMalloc(std::size_t size) {
 }
 void* countedBullet(std::size_t size) { return countedMalloc(size); }
 void freeBullet(void* p) { std::free(p); }
+
+// Kept out of line: inlined into make_unique, the free at the end of a delete
+// looks to GCC's optimiser like a free of memory from operator new.
+[[gnu::noinline]] void releaseCounted(void* p) noexcept { std::free(p); }
 }  // namespace
 
 void* operator new(std::size_t size) {
@@ -29,8 +33,8 @@ void* operator new(std::size_t size) {
     if (!p) throw std::bad_alloc();
     return p;
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept { releaseCounted(p); }
+void operator delete(void* p, std::size_t) noexcept { releaseCounted(p); }
 
 namespace pd::testing {
 namespace {

@@ -7,7 +7,9 @@
 #include <string>
 
 #include "platform/core/log.h"
+#include "platform/prefs/prefs_store.h"
 #include "platform/prefs/prefs_test_support.h"
+#include "platform/services/analytics.h"
 
 namespace pd {
 namespace {
@@ -76,9 +78,48 @@ TEST(DataDir, ReportsAPathThatCannotBeADirectory) {
     for (const fs::path& target : {file, file / "paradrop"}) {
         LogCapture log;
         EXPECT_FALSE(ensureDataDirectory(target));
-        EXPECT_TRUE(log.contains("data directory: could not create " + target.string() + " (Not a directory)"))
+        EXPECT_TRUE(log.contains("data directory: could not create " + target.string() +
+                                 " (Not a directory); nothing is saved in this run"))
             << target;
     }
+}
+
+// The settings and the analytics both need the data directory; a player whose
+// directory cannot be made or written reads about it once.
+TEST(DataDir, AnUnusableDirectoryIsToldOnceWhoeverAsks) {
+    test::TempDir dir;
+    test::writeFile(dir.path() / "file", "x");
+    const fs::path uncreatable = dir.path() / "file" / "paradrop";
+    const fs::path unwritable = dir.path() / "locked";
+    fs::create_directory(unwritable);
+    fs::permissions(unwritable, fs::perms(0500));
+    struct Case {
+        fs::path path;
+        std::string line;
+    };
+    const Case cases[] = {
+        {uncreatable, "data directory: could not create " + uncreatable.string() +
+                          " (Not a directory); nothing is saved in this run"},
+        {unwritable, "data directory: cannot write " + unwritable.string() +
+                         " (Permission denied); nothing is saved in this run"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        LogCapture log;
+        {
+            test::PermissionsBind asAnOrdinaryUser;
+            for (int run = 0; run < 2; ++run) {
+                PrefsStore store;
+                EXPECT_FALSE(store.open(c.path));
+                EXPECT_FALSE(Analytics::open(c.path));
+                Analytics::close();
+            }
+        }
+        ASSERT_EQ(log.lines().size(), 1u);
+        EXPECT_EQ(log.lines()[0].text, c.line);
+        EXPECT_EQ(log.lines()[0].level, LogLevel::Error);
+    }
+    fs::permissions(unwritable, fs::perms(0700));
 }
 
 }  // namespace

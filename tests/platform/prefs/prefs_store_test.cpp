@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -361,10 +363,9 @@ TEST(PrefsStore, AnUnusableDataDirectoryLeavesTheStoreInMemory) {
     PrefsStore store;
     EXPECT_FALSE(store.open(dataDir));
     EXPECT_FALSE(store.isPersistent());
-    EXPECT_EQ(log.lines().size(), 2u);
-    EXPECT_TRUE(log.contains("data directory: could not create " + dataDir.string() + " (Not a directory)"));
-    EXPECT_TRUE(log.contains("prefs: no usable data directory at " + dataDir.string() +
-                             "; keeping settings in memory only"));
+    EXPECT_EQ(log.lines().size(), 1u);
+    EXPECT_TRUE(log.contains("data directory: could not create " + dataDir.string() +
+                             " (Not a directory); nothing is saved in this run"));
 
     store.setInt("coins", 4);
     store.commit();
@@ -374,7 +375,9 @@ TEST(PrefsStore, AnUnusableDataDirectoryLeavesTheStoreInMemory) {
     EXPECT_EQ(store.getInt("coins", 0), 4);
 }
 
-TEST(PrefsStore, AFailedCommitKeepsTheChangesForTheNextTry) {
+// Another program holding the write lock must not cost the frame anything: the
+// commit tries once, keeps the changes and tries again on a later frame.
+TEST(PrefsStore, ABusyStoreNeverStallsTheFrame) {
     TempDir dir;
     PrefsStore store;
     ASSERT_TRUE(store.open(dir.path()));
@@ -382,17 +385,57 @@ TEST(PrefsStore, AFailedCommitKeepsTheChangesForTheNextTry) {
     ASSERT_TRUE(otherWriter.exec("BEGIN IMMEDIATE"));
 
     LogCapture log;
-    store.setInt("coins", 8);
-    store.commit();
+    const auto started = std::chrono::steady_clock::now();
+    for (int frame = 0; frame < 50; ++frame) {
+        store.setInt("coins", frame);
+        store.commit();
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    // Waiting on the lock would take seconds; a try costs microseconds.
+    EXPECT_LT(seconds, 1.0);
+    const std::string busy = "prefs: " + dir.db().string() +
+                             " is busy (another program holds its write lock); keeping the changes and trying again "
+                             "on a later frame";
+    EXPECT_EQ(log.count(busy), 1) << "a busy store is reported once, not every frame";
+    EXPECT_EQ(log.lines().size(), 1u);
+    EXPECT_TRUE(store.hasUncommittedChanges());
+    EXPECT_EQ(store.getInt("coins", -1), 49);
+
+    ASSERT_TRUE(otherWriter.exec("ROLLBACK"));
     store.setInt("gems", 2);
     store.commit();
-    const std::string failure = "prefs: could not save settings to " + dir.db().string() +
-                                " (database is locked); keeping the changes for the next try";
-    EXPECT_EQ(log.count(failure), 1) << "a failing disk is reported once, not every frame";
+    EXPECT_FALSE(store.hasUncommittedChanges());
+    EXPECT_TRUE(log.contains("prefs: saving to " + dir.db().string() + " works again"));
+    store.close();
+
+    PrefsStore reopened;
+    ASSERT_TRUE(reopened.open(dir.path()));
+    EXPECT_EQ(reopened.getInt("coins", 0), 49);
+    EXPECT_EQ(reopened.getInt("gems", 0), 2);
+}
+
+TEST(PrefsStore, AFailedCommitKeepsTheChangesForTheNextTry) {
+    TempDir dir;
+    PrefsStore store;
+    ASSERT_TRUE(store.open(dir.path()));
+
+    LogCapture log;
+    {
+        test::DiskFull full;
+        store.setInt("coins", 8);
+        store.commit();
+        store.setInt("gems", 2);
+        store.commit();
+    }
+    const std::string head = "prefs: could not save settings to " + dir.db().string() + " (";
+    const std::string tail = "); keeping the changes for the next try";
+    ASSERT_EQ(log.lines().size(), 1u) << "a failing disk is reported once, not every frame";
+    const std::string& line = log.lines()[0].text;
+    EXPECT_EQ(line.substr(0, head.size()), head) << line;
+    EXPECT_TRUE(line.size() > head.size() + tail.size() && line.substr(line.size() - tail.size()) == tail) << line;
     EXPECT_TRUE(store.hasUncommittedChanges());
     EXPECT_EQ(store.getInt("coins", 0), 8);
 
-    ASSERT_TRUE(otherWriter.exec("ROLLBACK"));
     store.commit();
     EXPECT_FALSE(store.hasUncommittedChanges());
     EXPECT_TRUE(log.contains("prefs: saving to " + dir.db().string() + " works again"));
@@ -402,6 +445,121 @@ TEST(PrefsStore, AFailedCommitKeepsTheChangesForTheNextTry) {
     ASSERT_TRUE(reopened.open(dir.path()));
     EXPECT_EQ(reopened.getInt("coins", 0), 8);
     EXPECT_EQ(reopened.getInt("gems", 0), 2);
+}
+
+// A save that is fine but cannot be written is the player's progress all the
+// same: it is loaded, never moved aside, and left exactly as it was.
+TEST(PrefsStore, AnIntactSaveThatCannotBeWrittenIsLoadedAndLeftAsItIs) {
+    struct Case {
+        const char* name;
+        std::function<void(const TempDir&, const TempDir& outside)> apply, undo;
+        const char* reason;  // nullptr when SQLite's wording may vary
+    };
+    const Case cases[] = {
+        {"data directory read-only for this user",
+         [](const TempDir& d, const TempDir&) { fs::permissions(d.path(), fs::perms(0500)); },
+         [](const TempDir& d, const TempDir&) { fs::permissions(d.path(), fs::perms(0700)); }, nullptr},
+        {"save read-only for this user",
+         [](const TempDir& d, const TempDir&) { fs::permissions(d.db(), fs::perms(0400)); },
+         [](const TempDir& d, const TempDir&) { fs::permissions(d.db(), fs::perms(0600)); },
+         "the file is read-only for this user"},
+        {"-wal is a symbolic link out of the data directory",
+         [](const TempDir& d, const TempDir& outside) {
+             test::writeFile(outside.path() / "target", "someone else's file");
+             fs::permissions(outside.path() / "target", fs::perms(0644));
+             fs::create_symlink(outside.path() / "target", d.db().string() + "-wal");
+         },
+         [](const TempDir& d, const TempDir& outside) {
+             EXPECT_EQ(test::readFile(outside.path() / "target"), "someone else's file");
+             EXPECT_EQ(test::modeOf(outside.path() / "target"), 0644u);
+             fs::remove(d.db().string() + "-wal");
+         },
+         nullptr},
+        {"disk full", [](const TempDir&, const TempDir&) {}, [](const TempDir&, const TempDir&) {}, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir, outside;
+        {
+            PrefsStore store;
+            ASSERT_TRUE(store.open(dir.path()));
+            store.setInt("coins", 5);
+            store.setString("name", "Rook");
+        }
+        const std::string saved = test::readFile(dir.db());
+        c.apply(dir, outside);
+        LogCapture log;
+        {
+            test::PermissionsBind asAnOrdinaryUser;
+            std::optional<test::DiskFull> full;
+            if (std::string(c.name) == "disk full") full.emplace();
+            PrefsStore store;
+            EXPECT_TRUE(store.open(dir.path()));
+            EXPECT_TRUE(store.isReadOnly());
+            EXPECT_FALSE(store.isPersistent());
+            EXPECT_EQ(store.getInt("coins", -1), 5);
+            EXPECT_EQ(store.getString("name", ""), "Rook");
+            store.setInt("coins", 9);
+            store.commit();
+            EXPECT_EQ(store.getInt("coins", -1), 9);
+            store.close();
+        }
+        c.undo(dir, outside);
+
+        ASSERT_EQ(log.lines().size(), 1u);
+        EXPECT_EQ(log.lines()[0].level, LogLevel::Error);
+        const std::string& line = log.lines()[0].text;
+        const std::string head = "prefs: cannot write " + dir.db().string() + " (";
+        const std::string tail = "); loaded it read-only, so changes in this run are kept in memory and not saved";
+        if (c.reason != nullptr) {
+            EXPECT_EQ(line, head + c.reason + tail);
+        } else {
+            EXPECT_EQ(line.substr(0, head.size()), head) << line;
+            EXPECT_TRUE(line.size() > head.size() + tail.size() && line.substr(line.size() - tail.size()) == tail)
+                << line;
+        }
+        EXPECT_TRUE(test::corruptCopies(dir.path()).empty());
+        EXPECT_TRUE(test::readFile(dir.db()) == saved) << "the save must be left exactly as it was";
+
+        PrefsStore reopened;
+        ASSERT_TRUE(reopened.open(dir.path()));
+        EXPECT_TRUE(reopened.isPersistent());
+        EXPECT_EQ(reopened.getInt("coins", -1), 5);
+    }
+}
+
+// Making the store private, or opening it, must never reach through a link at
+// prefs.db to a file elsewhere.
+TEST(PrefsStore, ASymlinkedStoreIsRefusedAndItsTargetLeftAlone) {
+    for (const bool dangling : {false, true}) {
+        SCOPED_TRACE(dangling ? "dangling link" : "link to a file");
+        TempDir dir, outside;
+        const fs::path target = outside.path() / "elsewhere.db";
+        if (!dangling) {
+            test::writeFile(target, "not ours");
+            fs::permissions(target, fs::perms(0644));
+        }
+        fs::create_symlink(target, dir.db());
+
+        LogCapture log;
+        PrefsStore store;
+        EXPECT_FALSE(store.open(dir.path()));
+        EXPECT_FALSE(store.isPersistent());
+        store.setInt("coins", 3);
+        store.close();
+        ASSERT_EQ(log.lines().size(), 1u);
+        EXPECT_EQ(log.lines()[0].text, "prefs: " + dir.db().string() +
+                                           " is a symbolic link; the game does not follow it or use it; keeping "
+                                           "settings in memory only");
+        EXPECT_TRUE(fs::is_symlink(dir.db()));
+        EXPECT_TRUE(test::corruptCopies(dir.path()).empty());
+        if (dangling) {
+            EXPECT_FALSE(fs::exists(target));
+        } else {
+            EXPECT_EQ(test::modeOf(target), 0644u);
+            EXPECT_EQ(test::readFile(target), "not ours");
+        }
+    }
 }
 
 TEST(PrefsStore, AFileLockedByAnotherInstanceIsNotMovedAside) {

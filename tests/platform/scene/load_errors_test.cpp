@@ -78,6 +78,10 @@ const std::vector<BadFile>& badFiles() {
          {F + "Player: colour: expected one of name, active, tag, layer, transform, components, children (unknown key)"}},
         {"object without a name", R"({"objects": [{"name": "A"}, {"active": true}]})",
          {F + "objects[1]: expected an object with a name (missing name)"}},
+        {"NUL character in a name", R"({"objects": [{"name": "A\u0000B"}]})",
+         {F + "objects[0]: expected a name without a NUL character"}},
+        {"NUL character in a child's name", R"({"objects": [{"name": "Level", "children": [{"name": "Gate\u0000"}]}]})",
+         {F + "Level: children[0]: expected a name without a NUL character"}},
         {"bad transform value", R"({"objects": [{"name": "A", "transform": {"position": [1, 2]}}]})",
          {F + "A: transform.position: expected [x, y, z]"}},
         {"unknown template",
@@ -174,6 +178,11 @@ TEST(SceneLoadErrors, LoadFileNamesThePathItWasGiven) {
     const std::string missing = dataRoot() + "/scenes/Missing.json";
     EXPECT_FALSE(library.loadFile(world.activeScene(), missing, errors));
     EXPECT_EQ(errors, std::vector<std::string>{missing + ": expected a scene file (cannot read it)"});
+    errors.clear();
+    // A directory opens as a stream that reads as nothing; it is no empty file.
+    const std::string directory = dataRoot() + "/scenes";
+    EXPECT_FALSE(library.loadFile(world.activeScene(), directory, errors));
+    EXPECT_EQ(errors, std::vector<std::string>{directory + ": expected a scene file (it is a directory)"});
     errors.clear();
     EXPECT_TRUE(library.loadFile(world.activeScene(), dataRoot() + "/scenes/RoundTrip.json", errors));
     EXPECT_TRUE(errors.empty());

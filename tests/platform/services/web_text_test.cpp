@@ -69,6 +69,14 @@ std::map<std::string, LocalServer::Route> routes() {
              for (std::size_t sent = 0; sent < kTenMegabytes && s.send(fd, chunk); sent += chunk.size()) {
              }
          }},
+        // A header line of 2 MB (many small ones of 2 MB in all for /many-headers).
+        {"/huge-header", LocalServer::reply(200, "text/plain\r\nX-Padding: " + std::string(2 * 1024 * 1024, 'h'), "x")},
+        {"/many-headers",
+         [](LocalServer& s, int fd) {
+             std::string extra;
+             for (int i = 0; i < 20000; ++i) extra += "X-Pad-" + std::to_string(i) + ": " + std::string(90, 'p') + "\r\n";
+             s.send(fd, LocalServer::head(200, extra + "Content-Length: 1\r\n") + "x");
+         }},
         {"/silent", [](LocalServer& s, int fd) { s.holdUntilClientLeaves(fd); }},
         {"/fail", LocalServer::reply(500, "text/plain", "boom")},
         {"/to-text", LocalServer::redirect("/text")},
@@ -94,6 +102,8 @@ TEST_F(WebTextTest, EachRequestEndsInItsResultWhileFramesKeepRunning) {
         {"/one-over", false, "larger than 64 KiB", 200},
         {"/big", false, "larger than 64 KiB", 200},
         {"/big-unsized", false, "larger than 64 KiB", 200},
+        {"/huge-header", false, "the answer's headers are larger than 64 KiB", 200},
+        {"/many-headers", false, "the answer's headers are larger than 64 KiB", 200},
         {"/silent", false, "no answer within 0.3 s", 0, 0.3},
         {"/fail", false, "HTTP 500", 500},
         {"/to-file", false, "file", 302},

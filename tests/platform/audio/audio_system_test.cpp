@@ -1,0 +1,40 @@
+#include "platform/audio/audio_system.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "platform/audio/null_audio_backend.h"
+#include "platform/core/log.h"
+
+namespace pd {
+namespace {
+
+// Without a sound card the sound libraries print a dozen lines of their own
+// to standard error; the player is told in one line, and the rest goes into
+// the log as information. Run in a child process: the sound library reads its
+// settings once per process, and here it is made to find no device at all.
+TEST(AudioSystemDeathTest, NoSoundDeviceIsOneLineOnTheTerminal) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            ::setenv("ALSOFT_DRIVERS", "alsa", 1);
+            ::setenv("ALSA_CONFIG_PATH", "/nonexistent/paradrop-alsa.conf", 1);
+            LogCapture log;
+            Log::setEcho(true);
+            Log::setEchoLevel(LogLevel::Status);
+            AudioSystem::init(false);
+            const bool silent = AudioSystem::nullBackend() != nullptr;
+            int warnings = 0;
+            for (const LogLine& l : log.lines()) warnings += l.level >= LogLevel::Warning;
+            AudioSystem::shutdown();
+            std::fflush(stdout);
+            std::_Exit(silent && warnings == 1 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "^audio: no sound device; running silent\n$");
+}
+
+}  // namespace
+}  // namespace pd
