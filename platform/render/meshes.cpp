@@ -39,18 +39,18 @@ struct Ring {
     float normalRadial;
 };
 
-void addRings(MeshData& mesh, const std::vector<Ring>& rings) {
+void addRings(MeshData& mesh, const std::vector<Ring>& rings, int segments = kSegments) {
     const auto base = static_cast<std::uint32_t>(mesh.vertices.size());
     for (const Ring& r : rings) {
-        for (int s = 0; s <= kSegments; ++s) {
-            float a = static_cast<float>(s) / kSegments * 2.0f * Mathf::PI;
+        for (int s = 0; s <= segments; ++s) {
+            float a = static_cast<float>(s) / static_cast<float>(segments) * 2.0f * Mathf::PI;
             float cx = Mathf::Cos(a), cz = Mathf::Sin(a);
             addVertex(mesh, {cx * r.radius, r.y, cz * r.radius}, {cx * r.normalRadial, r.normalY, cz * r.normalRadial});
         }
     }
-    const std::uint32_t stride = kSegments + 1;
+    const auto stride = static_cast<std::uint32_t>(segments + 1);
     for (std::uint32_t i = 0; i + 1 < rings.size(); ++i) {
-        for (std::uint32_t s = 0; s < kSegments; ++s) {
+        for (std::uint32_t s = 0; s < static_cast<std::uint32_t>(segments); ++s) {
             std::uint32_t a = base + i * stride + s, b = a + 1, c = a + stride, d = c + 1;
             // Skip the zero-area triangles at the poles.
             if (rings[i].radius > 0.0f) addTriangle(mesh, a, b, d);
@@ -187,31 +187,55 @@ MeshData curvedMagazine(float depth) {
 MeshData makeCurvedMagazine() { return curvedMagazine(0.55f); }
 MeshData makeSlightMagazine() { return curvedMagazine(0.8f); }
 
-MeshData makeRing() {
+namespace {
+
+// A torus around X: the ring's centre line has radius 0.42, its wire 0.08.
+MeshData ring(int around, int tube) {
     MeshData m;
-    // A torus around X: the ring's centre line has radius 0.42, its wire 0.08.
     constexpr float major = 0.42f, minor = 0.08f;
-    constexpr int around = 32, tube = 12;
     const auto base = static_cast<std::uint32_t>(m.vertices.size());
     for (int i = 0; i <= around; ++i) {
-        const float a = static_cast<float>(i) / around * 2.0f * Mathf::PI;
+        const float a = static_cast<float>(i) / static_cast<float>(around) * 2.0f * Mathf::PI;
         const Vector3 centre{0.0f, Mathf::Cos(a) * major, Mathf::Sin(a) * major};
         const Vector3 out{0.0f, Mathf::Cos(a), Mathf::Sin(a)};
         for (int j = 0; j <= tube; ++j) {
-            const float b = static_cast<float>(j) / tube * 2.0f * Mathf::PI;
+            const float b = static_cast<float>(j) / static_cast<float>(tube) * 2.0f * Mathf::PI;
             const Vector3 n = out * Mathf::Cos(b) + Vector3(Mathf::Sin(b), 0.0f, 0.0f);
             addVertex(m, centre + n * minor, n);
         }
     }
-    const std::uint32_t stride = tube + 1;
-    for (std::uint32_t i = 0; i < around; ++i)
-        for (std::uint32_t j = 0; j < tube; ++j) {
+    const auto stride = static_cast<std::uint32_t>(tube + 1);
+    for (std::uint32_t i = 0; i < static_cast<std::uint32_t>(around); ++i)
+        for (std::uint32_t j = 0; j < static_cast<std::uint32_t>(tube); ++j) {
             std::uint32_t a = base + i * stride + j, b = a + 1, c = a + stride, d = c + 1;
             addTriangle(m, a, b, d);
             addTriangle(m, a, d, c);
         }
     return m;
 }
+
+MeshData sphere(int segments, int steps) {
+    MeshData m;
+    auto rings = hemisphere(0.5f, 0.0f, true, steps);
+    auto lower = hemisphere(0.5f, 0.0f, false, steps);
+    rings.insert(rings.end(), lower.begin() + 1, lower.end());
+    addRings(m, rings, segments);
+    return m;
+}
+
+MeshData capsule(int segments, int steps) {
+    MeshData m;
+    auto rings = hemisphere(0.5f, 0.5f, true, steps);
+    auto lower = hemisphere(0.5f, -0.5f, false, steps);
+    rings.insert(rings.end(), lower.begin(), lower.end());
+    addRings(m, rings, segments);
+    return m;
+}
+
+}  // namespace
+
+MeshData makeRing() { return ring(32, 12); }
+MeshData makeCoarseRing() { return ring(16, 6); }
 
 MeshData makeBlade() {
     MeshData m;
@@ -370,23 +394,10 @@ MeshData makeBox() {
     return m;
 }
 
-MeshData makeSphere() {
-    MeshData m;
-    auto rings = hemisphere(0.5f, 0.0f, true, 8);
-    auto lower = hemisphere(0.5f, 0.0f, false, 8);
-    rings.insert(rings.end(), lower.begin() + 1, lower.end());
-    addRings(m, rings);
-    return m;
-}
-
-MeshData makeCapsule() {
-    MeshData m;
-    auto rings = hemisphere(0.5f, 0.5f, true, 8);
-    auto lower = hemisphere(0.5f, -0.5f, false, 8);
-    rings.insert(rings.end(), lower.begin(), lower.end());
-    addRings(m, rings);
-    return m;
-}
+MeshData makeSphere() { return sphere(kSegments, 8); }
+MeshData makeCoarseSphere() { return sphere(12, 4); }
+MeshData makeCapsule() { return capsule(kSegments, 8); }
+MeshData makeCoarseCapsule() { return capsule(12, 4); }
 
 MeshData makeCylinder() {
     MeshData m;

@@ -26,6 +26,11 @@ MeshData makeSphere();
 MeshData makeCapsule();
 MeshData makeCylinder();
 MeshData makePlane();
+// The round ones with fewer facets, for where they are drawn only a few
+// dozen pixels across: the same shape to within a pixel there.
+MeshData makeCoarseSphere();
+MeshData makeCoarseCapsule();
+MeshData makeCoarseRing();
 // MeshRenderer.generatedMesh "aircraft": a four-engined high-wing transport,
 // 16 m nose (+Z) to tail, 20 m across the wings, centred on the fuselage axis.
 MeshData makeAircraft();

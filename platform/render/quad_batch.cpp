@@ -72,6 +72,9 @@ void QuadBatch::use(unsigned tex) {
 
 void QuadBatch::rect(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1, Color c,
                      unsigned tex) {
+    // Everything here is blended by its alpha: a clear one changes no pixel,
+    // and a full-screen one still costs a software rasteriser a whole pass.
+    if (!(c.a > 0.0f)) return;
     use(tex);
     const Vertex a{x0, y0, 0, u0, v0, c.r, c.g, c.b, c.a}, b{x1, y0, 0, u1, v0, c.r, c.g, c.b, c.a},
         d{x1, y1, 0, u1, v1, c.r, c.g, c.b, c.a}, e{x0, y1, 0, u0, v1, c.r, c.g, c.b, c.a};
@@ -89,6 +92,7 @@ void QuadBatch::clippedRect(float x0, float y0, float x1, float y1, float u0, fl
 }
 
 void QuadBatch::triangle(Vector2 p, Vector2 q, Vector2 r, Color c, const Rect& box, unsigned tex) {
+    if (!(c.a > 0.0f)) return;
     use(tex);
     for (Vector2 v : {p, q, r}) {
         const float u = box.width != 0.0f ? (v.x - box.xMin()) / std::fabs(box.width) : 0.5f;
@@ -98,6 +102,7 @@ void QuadBatch::triangle(Vector2 p, Vector2 q, Vector2 r, Color c, const Rect& b
 }
 
 void QuadBatch::quad(const Vector3 (&corners)[4], Color c) {
+    if (!(c.a > 0.0f)) return;
     use(white_);
     static constexpr float uv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
     for (int i : {0, 1, 2, 0, 2, 3})

@@ -42,7 +42,13 @@ struct GpuMesh {
     GLsizei count = 0;
     // Radius around the origin that holds the mesh at scale 1, for culling.
     float radius = 0.0f;
+    // The same shape with fewer facets, for where it is drawn small; none when it has no such version.
+    std::optional<std::size_t> coarse;
 };
+
+// Below this radius on screen (or in shadow-map texels) a round mesh is drawn
+// with its coarse version: its outline then stays within a pixel of the fine one.
+constexpr float kCoarseBelowPixels = 24.0f;
 
 Vector3 mixColor(Color a, Color b, float t) {
     return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
@@ -94,9 +100,19 @@ struct PatternTexture {
 constexpr int kBakedPatterns = 14;  // 1..14; 15 (glow) is a plain colour, unlit
 constexpr int kGlowPattern = 15;
 
+// Point lights are added up in slots of these sizes; the unused ones give no light.
+constexpr std::array<int, 5> kPointSlots = {0, 1, 2, 4, 8};
+constexpr std::size_t kDirVariants = kMaxDirectional + 1;
+
+int pointSlotsFor(int points) {
+    for (int slots : kPointSlots)
+        if (points <= slots) return slots;
+    return kMaxPoint;
+}
+
 struct Renderer::Impl {
-    // By TEXTURED * 2 + SHADOWS.
-    std::array<MeshProgram, 4> meshVariants;
+    // By TEXTURED, SHADOWS, the directional lights (0..4) and the point-light slots.
+    std::array<MeshProgram, 2 * 2 * kDirVariants * kPointSlots.size()> meshVariants;
     std::array<PatternTexture, kBakedPatterns + 1> patterns;
     std::uint64_t cameraPass = 0;
     GLuint depthProgram = 0, skyProgram = 0;
@@ -244,13 +260,23 @@ struct Renderer::Impl {
     }
 
     // The variant, linked on first use; nullptr (reported once) when it will not link.
-    MeshProgram* meshVariant(bool textured, bool shadows) {
-        MeshProgram& p = meshVariants[static_cast<std::size_t>((textured ? 2 : 0) + (shadows ? 1 : 0))];
+    // `dirs` is 0..kMaxDirectional, `pointSlots` one of kPointSlots.
+    MeshProgram* meshVariant(bool textured, bool shadows, int dirs, int pointSlots) {
+        const auto slot = static_cast<std::size_t>(
+            std::find(kPointSlots.begin(), kPointSlots.end(), pointSlots) - kPointSlots.begin());
+        const auto dirIndex = static_cast<std::size_t>(std::clamp(dirs, 0, kMaxDirectional));
+        if (slot >= kPointSlots.size()) return nullptr;
+        const std::size_t index =
+            ((static_cast<std::size_t>(textured) * 2 + static_cast<std::size_t>(shadows)) * kDirVariants + dirIndex) *
+                kPointSlots.size() + slot;
+        MeshProgram& p = meshVariants[index];
         if (!p.tried) {
             p.tried = true;
             std::string why;
             const std::string fragment = std::string("#version 330 core\n#define TEXTURED ") + (textured ? "1" : "0") +
-                                         "\n#define SHADOWS " + (shadows ? "1" : "0") + "\n" + shaders::meshFragment;
+                                         "\n#define SHADOWS " + (shadows ? "1" : "0") + "\n#define DIR_COUNT " +
+                                         std::to_string(dirIndex) + "\n#define POINT_COUNT " +
+                                         std::to_string(pointSlots) + "\n" + shaders::meshFragment;
             p.id = linkProgram(shaders::meshVertex, fragment.c_str(), why);
             if (!p.id) {
                 reportOnce("render: the mesh program does not link: " + why);
@@ -352,9 +378,10 @@ struct Renderer::Impl {
                          [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });
     }
 
-    void drawItem(const DrawItem& item, GLint modelLoc) {
+    void drawItem(const DrawItem& item, GLint modelLoc, bool small) {
         glUniformMatrix4fv(modelLoc, 1, GL_FALSE, item.model.m);
-        const GpuMesh& gm = meshes[item.mesh];
+        const GpuMesh& fine = meshes[item.mesh];
+        const GpuMesh& gm = small && fine.coarse ? meshes[*fine.coarse] : fine;
         glBindVertexArray(gm.vao);
         glDrawElements(GL_TRIANGLES, gm.count, GL_UNSIGNED_INT, nullptr);
     }
@@ -403,7 +430,7 @@ struct Renderer::Impl {
             const Vector3 v = transformPoint(view, item.centre);
             if (std::fabs(v.x) - item.radius > radius || std::fabs(v.y) - item.radius > radius) continue;
             if (v.z + item.radius < 0.0f || v.z - item.radius > depthRange) continue;
-            drawItem(item, modelLoc);
+            drawItem(item, modelLoc, item.radius < kCoarseBelowPixels * texel);
         }
         glDisable(GL_POLYGON_OFFSET_FILL);
         return true;
@@ -413,7 +440,9 @@ struct Renderer::Impl {
         const Quaternion camRot = cam.transform().rotation();
         const Color zenith = cam.clearColor;
         const Vector3 horizon = mixColor(zenith, Color::white(), 0.4f);
-        glDisable(GL_DEPTH_TEST);
+        // At the far plane, where the cleared depth is.
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
         glDepthMask(GL_FALSE);
         glUseProgram(skyProgram);
         const Vector3 right = camRot * Vector3::right(), up = camRot * Vector3::up(), fwd = camRot * Vector3::forward();
@@ -426,6 +455,7 @@ struct Renderer::Impl {
         glUniform3f(loc(skyProgram, "uHorizon"), horizon.x, horizon.y, horizon.z);
         glBindVertexArray(emptyVao);
         glDrawArrays(GL_TRIANGLES, 0, 3);
+        glDepthFunc(GL_LESS);
         glDepthMask(GL_TRUE);
     }
 
@@ -460,10 +490,7 @@ struct Renderer::Impl {
         glBindFramebuffer(GL_FRAMEBUFFER, target);
         glViewport(0, 0, width, height);
         switch (cam.clearFlags) {
-            case CameraClearFlags::Skybox:
-                glClear(GL_DEPTH_BUFFER_BIT);
-                drawSky(cam, fov, aspect);
-                break;
+            case CameraClearFlags::Skybox: glClear(GL_DEPTH_BUFFER_BIT); break;
             case CameraClearFlags::SolidColor:
                 glClearColor(zenith.r, zenith.g, zenith.b, 1.0f);
                 glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -478,7 +505,9 @@ struct Renderer::Impl {
         glCullFace(GL_BACK);
         std::array<float, kMaxDirectional * 3> dirTowards{}, dirColor{};
         std::array<float, kMaxPoint * 3> pointPos{}, pointColor{};
-        std::array<float, kMaxPoint> pointRange{};
+        // Unused slots: no colour, and a range that keeps their sums finite.
+        std::array<float, kMaxPoint> pointRange;
+        pointRange.fill(1.0f);
         int dirs = 0, points = 0;
         // The shadowed light goes first: the shader shadows light 0.
         orderedLights.clear();
@@ -502,6 +531,7 @@ struct Renderer::Impl {
                 ++points;
             }
         }
+        const int pointSlots = pointSlotsFor(points);
         // What every variant drawn through this camera is given once, when it is first used.
         ++cameraPass;
         const Vector3 ambient{0.25f + 0.1f * zenith.r, 0.25f + 0.1f * zenith.g, 0.25f + 0.1f * zenith.b};
@@ -516,13 +546,15 @@ struct Renderer::Impl {
             glUniform1f(loc(id, "uShadowNormalBias"), normalBias);
             glUniform1f(loc(id, "uShadowTexel"), shadows ? 1.0f / static_cast<float>(shadowSize) : 0.0f);
             glUniform2f(loc(id, "uShadowFade"), shadowDistance * 0.8f, std::max(shadowDistance, 1e-3f));
-            glUniform1i(loc(id, "uDirCount"), dirs);
-            glUniform3fv(loc(id, "uDirTowards"), kMaxDirectional, dirTowards.data());
-            glUniform3fv(loc(id, "uDirColor"), kMaxDirectional, dirColor.data());
-            glUniform1i(loc(id, "uPointCount"), points);
-            glUniform3fv(loc(id, "uPointPos"), kMaxPoint, pointPos.data());
-            glUniform3fv(loc(id, "uPointColor"), kMaxPoint, pointColor.data());
-            glUniform1fv(loc(id, "uPointRange"), kMaxPoint, pointRange.data());
+            if (dirs > 0) {
+                glUniform3fv(loc(id, "uDirTowards"), dirs, dirTowards.data());
+                glUniform3fv(loc(id, "uDirColor"), dirs, dirColor.data());
+            }
+            if (pointSlots > 0) {
+                glUniform3fv(loc(id, "uPointPos"), pointSlots, pointPos.data());
+                glUniform3fv(loc(id, "uPointColor"), pointSlots, pointColor.data());
+                glUniform1fv(loc(id, "uPointRange"), pointSlots, pointRange.data());
+            }
             p.cameraPass = cameraPass;
         };
         glActiveTexture(GL_TEXTURE1);
@@ -536,6 +568,8 @@ struct Renderer::Impl {
         cull.secX = std::sqrt(1.0f + cull.tanX * cull.tanX);
         cull.secY = std::sqrt(1.0f + cull.tanY * cull.tanY);
         cull.farPlane = farPlane;
+        // Pixels on screen per metre across, one metre in front of the camera.
+        const float pixelsPerMetre = 0.5f * static_cast<float>(height) / cull.tanY;
 
         visible.clear();
         for (std::size_t i = 0; i < items.size(); ++i)
@@ -551,9 +585,9 @@ struct Renderer::Impl {
             const Material& m = r.look();
             const int pattern = patternFor(m.texture);
             const PatternTexture* texture = patternTexture(pattern);
-            MeshProgram* p = meshVariant(texture != nullptr, shadows);
-            if (!p) p = meshVariant(false, false);
-            if (!p) return;
+            MeshProgram* p = meshVariant(texture != nullptr, shadows, dirs, pointSlots);
+            if (!p) p = meshVariant(false, false, dirs, pointSlots);
+            if (!p) break;
             if (p != current) {
                 glUseProgram(p->id);
                 if (p->cameraPass != cameraPass) cameraUniforms(*p);
@@ -578,10 +612,12 @@ struct Renderer::Impl {
                               item.model.at(0, 1) * (item.model.at(1, 0) * item.model.at(2, 2) - item.model.at(1, 2) * item.model.at(2, 0)) +
                               item.model.at(0, 2) * (item.model.at(1, 0) * item.model.at(2, 1) - item.model.at(1, 1) * item.model.at(2, 0));
             glFrontFace(det < 0.0f ? GL_CW : GL_CCW);
-            drawItem(item, modelLoc);
+            drawItem(item, modelLoc, item.radius * pixelsPerMetre < kCoarseBelowPixels * std::max(depth, nearPlane));
         }
         glFrontFace(GL_CCW);
         glDisable(GL_CULL_FACE);
+        // The sky goes in behind what was drawn, on the pixels nothing covers.
+        if (cam.clearFlags == CameraClearFlags::Skybox) drawSky(cam, fov, aspect);
 
         drawParticles(cam, viewProj, right, up);
     }
@@ -643,7 +679,7 @@ bool Renderer::init(std::string& why) {
     Impl& m = *impl_;
     m.live = true;
     // The plain variant now, so a context that cannot run it says so at once; the others when first drawn.
-    const bool plain = m.meshVariant(false, false) != nullptr;
+    const bool plain = m.meshVariant(false, false, 1, 0) != nullptr;
     if (!plain) why = "the mesh program does not link";
     m.depthProgram = plain ? linkProgram(shaders::depthVertex, shaders::depthFragment, why) : 0;
     m.skyProgram = m.depthProgram ? linkProgram(shaders::skyVertex, shaders::skyFragment, why) : 0;
@@ -656,6 +692,15 @@ bool Renderer::init(std::string& why) {
     m.upload(m.meshes[static_cast<std::size_t>(PrimitiveMesh::Plane)], makePlane());
     for (std::size_t i = 0; i < generatedMeshes().size(); ++i)
         m.upload(m.meshes[kPrimitiveCount + i], generatedMeshes()[i].make());
+    auto addCoarse = [&](std::size_t fine, MeshData data) {
+        m.meshes.emplace_back();
+        m.upload(m.meshes.back(), data);
+        m.meshes[fine].coarse = m.meshes.size() - 1;
+    };
+    addCoarse(static_cast<std::size_t>(PrimitiveMesh::Sphere), makeCoarseSphere());
+    addCoarse(static_cast<std::size_t>(PrimitiveMesh::Capsule), makeCoarseCapsule());
+    for (std::size_t i = 0; i < generatedMeshes().size(); ++i)
+        if (generatedMeshes()[i].name == "ring") addCoarse(kPrimitiveCount + i, makeCoarseRing());
     glGenVertexArrays(1, &m.emptyVao);
     glGetIntegerv(GL_MAX_SAMPLES, &m.maxSamples);
     m.ui.init();

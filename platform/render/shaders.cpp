@@ -30,7 +30,9 @@ void main() {
 
 // Compiled in variants, each with only the work it needs (a software
 // rasteriser runs every branch of a shader for every pixel): TEXTURED samples
-// a baked pattern (pattern_bake.h), SHADOWS reads the sun's shadow map.
+// a baked pattern (pattern_bake.h), SHADOWS reads the sun's shadow map, and
+// DIR_COUNT and POINT_COUNT are the lights it adds up, fixed so that the loops
+// unroll (a loop bound by a uniform costs a software rasteriser dearly).
 const char* const meshFragment = R"(
 in vec3 vWorld;
 in vec3 vNormal;
@@ -40,13 +42,15 @@ in vec4 vShadow;
 uniform vec4 uColor;
 uniform float uUnlit;
 uniform vec3 uAmbient;
-uniform int uDirCount;
-uniform vec3 uDirTowards[4];
-uniform vec3 uDirColor[4];
-uniform int uPointCount;
-uniform vec3 uPointPos[8];
-uniform vec3 uPointColor[8];
-uniform float uPointRange[8];
+#if DIR_COUNT > 0
+uniform vec3 uDirTowards[DIR_COUNT];
+uniform vec3 uDirColor[DIR_COUNT];
+#endif
+#if POINT_COUNT > 0
+uniform vec3 uPointPos[POINT_COUNT];
+uniform vec3 uPointColor[POINT_COUNT];
+uniform float uPointRange[POINT_COUNT];
+#endif
 uniform vec3 uCameraPos;
 uniform vec3 uFogColor;
 uniform vec2 uFogRange;
@@ -89,19 +93,23 @@ void main() {
 #endif
     float fog = clamp((distance(vWorld, uCameraPos) - uFogRange.x) / max(uFogRange.y - uFogRange.x, 1e-3), 0.0, 1.0);
     vec3 light = uAmbient;
-    for (int i = 0; i < uDirCount; ++i) {
+#if DIR_COUNT > 0
+    for (int i = 0; i < DIR_COUNT; ++i) {
         float k = max(dot(n, uDirTowards[i]), 0.0);
 #if SHADOWS
         if (i == 0) k *= shadowLight();
 #endif
         light += uDirColor[i] * k;
     }
-    for (int i = 0; i < uPointCount; ++i) {
+#endif
+#if POINT_COUNT > 0
+    for (int i = 0; i < POINT_COUNT; ++i) {
         vec3 d = uPointPos[i] - vWorld;
         float dist = length(d);
         float fall = clamp(1.0 - dist / uPointRange[i], 0.0, 1.0);
         light += uPointColor[i] * max(dot(n, d / max(dist, 1e-4)), 0.0) * fall * fall;
     }
+#endif
     // glow: shines by itself (muzzle flashes, lamps), so no light falls on it.
     vec3 lit = mix(base * light, base, uUnlit);
     fragColor = vec4(mix(lit, uFogColor, fog), uColor.a);
