@@ -8,6 +8,10 @@
 
 #include <epoxy/gl.h>
 
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -64,6 +68,28 @@ struct DrawingSetup {
     }
 };
 
+// CPU time of the whole process, the renderer's threads included.
+double processCpuSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           1e-6 * static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec);
+}
+
+// Frames drawn in a timed loop: the wall time of each and the CPU the whole
+// process spent on it. On a shared machine the wall time of a software
+// renderer's frame depends on how many cores are free; the CPU figure does not.
+struct FrameClock {
+    double cpuStart = processCpuSeconds();
+    std::chrono::steady_clock::time_point wallStart = std::chrono::steady_clock::now();
+    void report(benchmark::State& state) const {
+        const double frames = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+        state.counters["fps"] = frames / std::max(wall, 1e-9);
+        state.counters["cpu_ms_per_frame"] = 1e3 * (processCpuSeconds() - cpuStart) / frames;
+    }
+};
+
 void report(benchmark::State& state) {
     state.counters["cores"] = static_cast<double>(std::thread::hardware_concurrency());
     if (const char* threads = std::getenv("LP_NUM_THREADS")) state.counters["lp_threads"] = std::atof(threads);
@@ -106,10 +132,12 @@ void BM_FrameOfBoxes(benchmark::State& state) {
     label->addComponent<pd::Text>()->setText("Frame time");
     // Patterns are baked and program variants linked at their first draw.
     warmUp(d);
+    FrameClock clock;
     for (auto _ : state) {
         d.renderer.render(kWidth, kHeight);
         glFinish();
     }
+    clock.report(state);
     report(state);
 }
 BENCHMARK(BM_FrameOfBoxes)->Arg(300)->Unit(benchmark::kMillisecond);
@@ -161,11 +189,13 @@ void sceneFrames(benchmark::State& state, bool drawOnly) {
             }
             d.target.bind();
             warmUp(d);
+            FrameClock clock;
             for (auto _ : state) {
                 if (!drawOnly) world.frame(1.0 / 60.0);
                 d.renderer.render(kWidth, kHeight);
                 glFinish();
             }
+            clock.report(state);
             report(state);
         }
     }

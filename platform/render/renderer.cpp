@@ -36,6 +36,10 @@ constexpr int kMaxPoint = 8;
 constexpr std::size_t kPrimitiveCount = 5;
 // Shadow map sides by quality level; the lowest level has none.
 constexpr std::array<int, 6> kShadowMapSize = {0, 512, 1024, 1024, 2048, 2048};
+// Up to this level a map is read with one filtered tap instead of four, and
+// patterns take the nearest mip level instead of blending two: at these
+// levels a software rasteriser draws the game, and both halve its texture reads.
+constexpr int kCheapSamplingUpTo = 1;
 
 struct GpuMesh {
     GLuint vao = 0, vbo = 0, ibo = 0;
@@ -111,8 +115,10 @@ int pointSlotsFor(int points) {
 }
 
 struct Renderer::Impl {
-    // By TEXTURED, SHADOWS, the directional lights (0..4) and the point-light slots.
-    std::array<MeshProgram, 2 * 2 * kDirVariants * kPointSlots.size()> meshVariants;
+    // By TEXTURED, SHADOWS (0 none, 1 one tap, 2 four), the directional lights (0..4) and the point-light slots.
+    std::array<MeshProgram, 2 * 3 * kDirVariants * kPointSlots.size()> meshVariants;
+    // Whether the patterns are sampled from the nearest mip level (kCheapSamplingUpTo).
+    bool nearestMip = false;
     std::array<PatternTexture, kBakedPatterns + 1> patterns;
     std::uint64_t cameraPass = 0;
     GLuint depthProgram = 0, skyProgram = 0;
@@ -261,20 +267,20 @@ struct Renderer::Impl {
 
     // The variant, linked on first use; nullptr (reported once) when it will not link.
     // `dirs` is 0..kMaxDirectional, `pointSlots` one of kPointSlots.
-    MeshProgram* meshVariant(bool textured, bool shadows, int dirs, int pointSlots) {
+    MeshProgram* meshVariant(bool textured, int shadows, int dirs, int pointSlots) {
         const auto slot = static_cast<std::size_t>(
             std::find(kPointSlots.begin(), kPointSlots.end(), pointSlots) - kPointSlots.begin());
         const auto dirIndex = static_cast<std::size_t>(std::clamp(dirs, 0, kMaxDirectional));
-        if (slot >= kPointSlots.size()) return nullptr;
+        if (slot >= kPointSlots.size() || shadows < 0 || shadows > 2) return nullptr;
         const std::size_t index =
-            ((static_cast<std::size_t>(textured) * 2 + static_cast<std::size_t>(shadows)) * kDirVariants + dirIndex) *
+            ((static_cast<std::size_t>(textured) * 3 + static_cast<std::size_t>(shadows)) * kDirVariants + dirIndex) *
                 kPointSlots.size() + slot;
         MeshProgram& p = meshVariants[index];
         if (!p.tried) {
             p.tried = true;
             std::string why;
             const std::string fragment = std::string("#version 330 core\n#define TEXTURED ") + (textured ? "1" : "0") +
-                                         "\n#define SHADOWS " + (shadows ? "1" : "0") + "\n#define DIR_COUNT " +
+                                         "\n#define SHADOWS " + std::to_string(shadows) + "\n#define DIR_COUNT " +
                                          std::to_string(dirIndex) + "\n#define POINT_COUNT " +
                                          std::to_string(pointSlots) + "\n" + shaders::meshFragment;
             p.id = linkProgram(shaders::meshVertex, fragment.c_str(), why);
@@ -313,13 +319,28 @@ struct Renderer::Impl {
             glGenerateMipmap(GL_TEXTURE_2D);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, patternMinFilter());
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, image.crisp ? GL_NEAREST : GL_LINEAR);
             t.scaleU = 1.0f / image.tileX;
             t.scaleV = 1.0f / image.tileY;
             t.add = image.add;
         }
         return t.id ? &t : nullptr;
+    }
+
+    GLint patternMinFilter() const { return nearestMip ? GL_LINEAR_MIPMAP_NEAREST : GL_LINEAR_MIPMAP_LINEAR; }
+
+    // The patterns' mip filtering follows the quality level.
+    void choosePatternFiltering() {
+        const bool nearest = QualitySettings::getQualityLevel() <= kCheapSamplingUpTo;
+        if (nearest == nearestMip) return;
+        nearestMip = nearest;
+        glActiveTexture(GL_TEXTURE0);
+        for (const PatternTexture& t : patterns) {
+            if (!t.id) continue;
+            glBindTexture(GL_TEXTURE_2D, t.id);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, patternMinFilter());
+        }
     }
 
     // The mesh a renderer draws, or none (an unknown generated name is reported once).
@@ -557,6 +578,7 @@ struct Renderer::Impl {
             }
             p.cameraPass = cameraPass;
         };
+        const int shadowMode = !shadows ? 0 : QualitySettings::getQualityLevel() <= kCheapSamplingUpTo ? 1 : 2;
         glActiveTexture(GL_TEXTURE1);
         glBindTexture(GL_TEXTURE_2D, shadows ? shadowDepth : 0);
         glActiveTexture(GL_TEXTURE0);
@@ -585,8 +607,8 @@ struct Renderer::Impl {
             const Material& m = r.look();
             const int pattern = patternFor(m.texture);
             const PatternTexture* texture = patternTexture(pattern);
-            MeshProgram* p = meshVariant(texture != nullptr, shadows, dirs, pointSlots);
-            if (!p) p = meshVariant(false, false, dirs, pointSlots);
+            MeshProgram* p = meshVariant(texture != nullptr, shadowMode, dirs, pointSlots);
+            if (!p) p = meshVariant(false, 0, dirs, pointSlots);
             if (!p) break;
             if (p != current) {
                 glUseProgram(p->id);
@@ -679,7 +701,7 @@ bool Renderer::init(std::string& why) {
     Impl& m = *impl_;
     m.live = true;
     // The plain variant now, so a context that cannot run it says so at once; the others when first drawn.
-    const bool plain = m.meshVariant(false, false, 1, 0) != nullptr;
+    const bool plain = m.meshVariant(false, 0, 1, 0) != nullptr;
     if (!plain) why = "the mesh program does not link";
     m.depthProgram = plain ? linkProgram(shaders::depthVertex, shaders::depthFragment, why) : 0;
     m.skyProgram = m.depthProgram ? linkProgram(shaders::skyVertex, shaders::skyFragment, why) : 0;
@@ -713,6 +735,7 @@ void Renderer::render(int width, int height) {
     height = std::max(height, 1);
     ++m.frameNumber;
     m.collect();
+    m.choosePatternFiltering();
     m.withAntiAliasing(width, height, [&](GLuint into) {
         for (Camera* cam : m.cameras) m.drawScene(*cam, into, width, height);
     });

@@ -30,7 +30,8 @@ void main() {
 
 // Compiled in variants, each with only the work it needs (a software
 // rasteriser runs every branch of a shader for every pixel): TEXTURED samples
-// a baked pattern (pattern_bake.h), SHADOWS reads the sun's shadow map, and
+// a baked pattern (pattern_bake.h), SHADOWS reads the sun's shadow map (1: one
+// filtered tap, for the small maps of the low levels; 2: four), and
 // DIR_COUNT and POINT_COUNT are the lights it adds up, fixed so that the loops
 // unroll (a loop bound by a uniform costs a software rasteriser dearly).
 const char* const meshFragment = R"(
@@ -70,12 +71,16 @@ out vec4 fragColor;
 float shadowLight() {
     vec3 c = vShadow.xyz / vShadow.w * 0.5 + 0.5;
     if (c.x <= 0.0 || c.x >= 1.0 || c.y <= 0.0 || c.y >= 1.0 || c.z >= 1.0) return 1.0;
+#if SHADOWS == 1
+    float lit = texture(uShadowMap, c);
+#else
     float lit = 0.0;
     for (int i = 0; i < 4; ++i) {
         vec2 o = vec2(float(i & 1) - 0.5, float(i >> 1) - 0.5) * uShadowTexel * 1.5;
         lit += texture(uShadowMap, vec3(c.xy + o, c.z));
     }
     lit *= 0.25;
+#endif
     float fade = smoothstep(uShadowFade.x, uShadowFade.y, distance(vWorld, uCameraPos));
     return mix(lit, 1.0, fade);
 }
