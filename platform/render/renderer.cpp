@@ -18,8 +18,10 @@
 #include "platform/look/particle_emitter.h"
 #include "platform/render/gl_math.h"
 #include "platform/render/gl_program.h"
+#include "platform/render/made_ahead.h"
 #include "platform/render/materials.h"
 #include "platform/render/meshes.h"
+#include "platform/render/mip_chain.h"
 #include "platform/render/pattern_bake.h"
 #include "platform/render/quad_batch.h"
 #include "platform/render/shaders.h"
@@ -120,6 +122,8 @@ struct Renderer::Impl {
     // Whether the patterns are sampled from the nearest mip level (kCheapSamplingUpTo).
     bool nearestMip = false;
     std::array<PatternTexture, kBakedPatterns + 1> patterns;
+    // Patterns 1..14 baked ahead, from the start, on a thread of their own.
+    MadeAhead<PatternImage> patternImages;
     std::uint64_t cameraPass = 0;
     GLuint depthProgram = 0, skyProgram = 0;
     GLuint emptyVao = 0;
@@ -308,15 +312,12 @@ struct Renderer::Impl {
         PatternTexture& t = patterns[static_cast<std::size_t>(pattern)];
         if (!t.tried) {
             t.tried = true;
-            const PatternImage image = bakePattern(pattern);
+            PatternImage image = patternImages.take(static_cast<std::size_t>(pattern - 1));
             if (image.size <= 0) return nullptr;
             glGenTextures(1, &t.id);
             glActiveTexture(GL_TEXTURE0);
             glBindTexture(GL_TEXTURE_2D, t.id);
-            glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, image.size, image.size, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                         image.rgba.data());
-            glGenerateMipmap(GL_TEXTURE_2D);
+            uploadWithMips(std::move(image.rgba), image.size, image.size);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, patternMinFilter());
@@ -700,6 +701,7 @@ Renderer::~Renderer() = default;
 bool Renderer::init(std::string& why) {
     Impl& m = *impl_;
     m.live = true;
+    m.patternImages.start(kBakedPatterns, [](std::size_t i) { return bakePattern(static_cast<int>(i) + 1); });
     // The plain variant now, so a context that cannot run it says so at once; the others when first drawn.
     const bool plain = m.meshVariant(false, 0, 1, 0) != nullptr;
     if (!plain) why = "the mesh program does not link";

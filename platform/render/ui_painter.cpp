@@ -10,6 +10,7 @@
 #include "platform/input/joystick.h"
 #include "platform/input/touch_controls.h"
 #include "platform/render/gl_math.h"
+#include "platform/render/mip_chain.h"
 #include "platform/render/quad_batch.h"
 #include "platform/render/sprites.h"
 #include "platform/render/text_cache.h"
@@ -53,36 +54,43 @@ Color buttonTint(Color c, const Button& b, bool hovered) {
 UiPainter::UiPainter(QuadBatch& batch) : batch_(batch) {}
 
 UiPainter::~UiPainter() {
-    for (auto& [name, s] : sprites_) glDeleteTextures(1, &s.texture);
+    for (auto& [name, s] : sprites_)
+        if (s.texture) glDeleteTextures(1, &s.texture);
 }
 
 void UiPainter::init() {
-    for (const std::string& name : spriteNames()) {
-        SpriteImage img = makeSprite(name);
-        if (img.size <= 0) continue;
-        std::vector<std::uint8_t> rgba(img.alpha.size() * 4, 255);
-        for (std::size_t i = 0; i < img.alpha.size(); ++i) rgba[i * 4 + 3] = img.alpha[i];
-        Sprite s;
-        s.size = img.size;
-        s.border = img.border;
-        glGenTextures(1, &s.texture);
-        glBindTexture(GL_TEXTURE_2D, s.texture);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, img.size, img.size, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-        glGenerateMipmap(GL_TEXTURE_2D);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        sprites_[name] = s;
-    }
+    // Drawn by code, which takes a while for them all: made ahead, each put on the GPU when first shown.
+    spriteImages_.start(spriteNames().size(), [](std::size_t i) { return makeSprite(spriteNames()[i]); });
     text_ = std::make_unique<TextCache>();
+}
+
+UiPainter::Sprite UiPainter::upload(SpriteImage img) {
+    Sprite s;
+    if (img.size <= 0) return s;
+    std::vector<std::uint8_t> rgba(img.alpha.size() * 4, 255);
+    for (std::size_t i = 0; i < img.alpha.size(); ++i) rgba[i * 4 + 3] = img.alpha[i];
+    s.size = img.size;
+    s.border = img.border;
+    glGenTextures(1, &s.texture);
+    glBindTexture(GL_TEXTURE_2D, s.texture);
+    uploadWithMips(std::move(rgba), img.size, img.size);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    return s;
 }
 
 const UiPainter::Sprite* UiPainter::sprite(std::string_view name) {
     if (name.empty()) return nullptr;
     auto it = sprites_.find(name);
-    if (it != sprites_.end()) return &it->second;
+    if (it == sprites_.end()) {
+        const auto& names = spriteNames();
+        const auto known = std::find(names.begin(), names.end(), name);
+        if (known != names.end())
+            it = sprites_.emplace(std::string(name), upload(spriteImages_.take(static_cast<std::size_t>(known - names.begin())))).first;
+    }
+    if (it != sprites_.end() && it->second.texture) return &it->second;
     if (reported_.insert(std::string(name)).second)
         Log::error("render: unknown sprite \"" + std::string(name) + "\", drawn as a plain rect");
     return nullptr;

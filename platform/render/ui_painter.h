@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "platform/core/math.h"
+#include "platform/render/made_ahead.h"
+#include "platform/render/sprites.h"
 #include "platform/ui/rect.h"
 #include "platform/ui/text.h"
 
@@ -37,7 +39,7 @@ public:
     UiPainter(const UiPainter&) = delete;
     UiPainter& operator=(const UiPainter&) = delete;
 
-    // Makes the sprite textures and opens the fonts.
+    // Starts making the sprites and opens the fonts.
     void init();
     // Root canvases, bottom first, into a `width` x `height` framebuffer.
     void paint(const std::vector<Canvas*>& canvases, int width, int height);
@@ -53,6 +55,8 @@ private:
         int border = 0;
     };
 
+    // On the GPU; no texture for an empty image.
+    static Sprite upload(SpriteImage img);
     void begin(int width, int height);
     void end();
     const Sprite* sprite(std::string_view name);
@@ -68,6 +72,8 @@ private:
 
     QuadBatch& batch_;
     std::unique_ptr<TextCache> text_;
+    MadeAhead<SpriteImage> spriteImages_;
+    // Those shown so far (an empty one: the name has no picture).
     std::map<std::string, Sprite, std::less<>> sprites_;
     std::set<std::string, std::less<>> reported_;
     // This frame's control under the pointer and the shown keyboard focus.
