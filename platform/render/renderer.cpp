@@ -122,7 +122,7 @@ struct Renderer::Impl {
     // Whether the patterns are sampled from the nearest mip level (kCheapSamplingUpTo).
     bool nearestMip = false;
     std::array<PatternTexture, kBakedPatterns + 1> patterns;
-    // Patterns 1..14 baked ahead, from the start, on a thread of their own.
+    // Patterns 1..14 baked ahead, from construction on, on a thread of their own.
     MadeAhead<PatternImage> patternImages;
     std::uint64_t cameraPass = 0;
     GLuint depthProgram = 0, skyProgram = 0;
@@ -695,13 +695,15 @@ struct Renderer::Impl {
     }
 };
 
-Renderer::Renderer() : impl_(std::make_unique<Impl>()) {}
+Renderer::Renderer() : impl_(std::make_unique<Impl>()) {
+    // Baking needs no context: it starts while the window is still being made.
+    impl_->patternImages.start(kBakedPatterns, [](std::size_t i) { return bakePattern(static_cast<int>(i) + 1); });
+}
 Renderer::~Renderer() = default;
 
 bool Renderer::init(std::string& why) {
     Impl& m = *impl_;
     m.live = true;
-    m.patternImages.start(kBakedPatterns, [](std::size_t i) { return bakePattern(static_cast<int>(i) + 1); });
     // The plain variant now, so a context that cannot run it says so at once; the others when first drawn.
     const bool plain = m.meshVariant(false, 0, 1, 0) != nullptr;
     if (!plain) why = "the mesh program does not link";

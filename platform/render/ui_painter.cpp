@@ -51,7 +51,11 @@ Color buttonTint(Color c, const Button& b, bool hovered) {
 
 }  // namespace
 
-UiPainter::UiPainter(QuadBatch& batch) : batch_(batch) {}
+UiPainter::UiPainter(QuadBatch& batch) : batch_(batch) {
+    // Drawn by code, which takes a while for them all: made ahead (no context
+    // needed for that), each put on the GPU when first shown.
+    spriteImages_.start(spriteNames().size(), [](std::size_t i) { return makeSprite(spriteNames()[i]); });
+}
 
 UiPainter::~UiPainter() {
     for (auto& [name, s] : sprites_)
@@ -59,8 +63,6 @@ UiPainter::~UiPainter() {
 }
 
 void UiPainter::init() {
-    // Drawn by code, which takes a while for them all: made ahead, each put on the GPU when first shown.
-    spriteImages_.start(spriteNames().size(), [](std::size_t i) { return makeSprite(spriteNames()[i]); });
     text_ = std::make_unique<TextCache>();
 }
 

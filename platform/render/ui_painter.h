@@ -39,7 +39,7 @@ public:
     UiPainter(const UiPainter&) = delete;
     UiPainter& operator=(const UiPainter&) = delete;
 
-    // Starts making the sprites and opens the fonts.
+    // Opens the fonts (the sprites are made from construction on).
     void init();
     // Root canvases, bottom first, into a `width` x `height` framebuffer.
     void paint(const std::vector<Canvas*>& canvases, int width, int height);
