@@ -3,7 +3,11 @@
 // few seconds into play) per quality level. Needs a display: run under
 // xvfb-run with LIBGL_ALWAYS_SOFTWARE=1 for the software renderer; without
 // one it skips. PD_BENCH_SCENE names another scene to measure, PARADROP_DATA
-// another data folder. The label says which OpenGL renderer drew.
+// another data folder. The label says which OpenGL renderer drew; fps is
+// frames a second of wall time, cpu_ms_per_frame the CPU the whole process
+// (the rasteriser's threads included) spent on a frame, which depends less on
+// how busy the machine is. bench/software_renderer.sh runs it with 15 and with
+// 2 rasteriser threads (LP_NUM_THREADS).
 #include <benchmark/benchmark.h>
 
 #include <epoxy/gl.h>

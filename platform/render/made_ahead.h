@@ -4,7 +4,13 @@
 // so the first frame does not wait for those it does not show. take(i) hands
 // over the i-th: at once when it is made, after waiting when it is being made,
 // and made there and then when the thread has not come to it yet. Without a
-// thread (none could be started) every take makes its own.
+// thread (none could be started) every take makes its own. The thread runs at
+// a lower priority, so on a busy machine it takes cores from nothing the
+// player is waiting for.
+
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <condition_variable>
 #include <cstddef>
@@ -57,8 +63,11 @@ public:
 
 private:
     enum class State { Todo, Making, Done, Taken };
+    static constexpr int kNice = 5;
 
     void run() {
+        // Below the threads the player waits for (threads it starts inherit this).
+        ::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), kNice);
         for (std::size_t i = 0;; ++i) {
             {
                 std::lock_guard lock(mutex_);

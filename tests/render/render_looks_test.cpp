@@ -237,6 +237,36 @@ TEST_F(Shadows, NoShadowWhenTheBoxCastsNoneOrAtTheLowestQuality) {
     EXPECT_LT(shade(draw()), 0.8);
 }
 
+// Point lights a metre over a grey floor along x (no sun): each lights the
+// floor under it, however many there are, and the floor away from them looks
+// as it does with none.
+TEST_F(Looks, EveryPointLightLightsTheFloorUnderItWhateverTheirCount) {
+    shape("Floor", PrimitiveMesh::Plane, {}, {2, 1, 2}, {0.5f, 0.5f, 0.5f});
+    const Picture dark = draw();
+    // 20.8 pixels a metre at the floor; x to the right, z up the picture.
+    auto column = [](float x) { return static_cast<int>(std::lround(160.0f + x * 20.78f)); };
+    const int away = 37;  // z = -4 m, more than the range from every light
+    std::vector<Light*> lights;
+    for (int count : {1, 3, 5}) {
+        while (static_cast<int>(lights.size()) < count) {
+            GameObject* g = GameObject::create("Lamp");
+            g->transform().setPosition({-4.0f + 2.0f * static_cast<float>(lights.size()), 1.0f, 0.0f});
+            Light* l = g->addComponent<Light>();
+            l->type = LightType::Point;
+            l->range = 2.5f;
+            l->intensity = 1.5f;
+            lights.push_back(l);
+        }
+        const Picture lit = draw();
+        for (int i = 0; i < count; ++i) {
+            const int x = column(-4.0f + 2.0f * static_cast<float>(i));
+            EXPECT_GT(lit.at(x, 120).luma(), dark.at(x, 120).luma() + 40) << count << " lights, light " << i;
+        }
+        for (float x : {-4.0f, 0.0f, 4.0f})
+            EXPECT_TRUE(near(lit.at(column(x), away), dark.at(column(x), away), 2)) << count << " lights";
+    }
+}
+
 TEST_F(Looks, TheDrawDistanceOfTheQualityLevelHidesFarThings) {
     camera->transform().setPosition({0.0f, 1.0f, 0.0f});
     camera->transform().setRotation(Quaternion::identity());
