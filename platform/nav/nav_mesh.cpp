@@ -256,6 +256,8 @@ bool NavMesh::built() const { return impl_->built(); }
 std::uint32_t NavMesh::version() const { return impl_->version; }
 const NavBuildSettings& NavMesh::settings() const { return impl_->settings; }
 
+const dtNavMesh* NavMesh::detourMesh() const { return impl_->mesh.get(); }
+
 int NavMesh::polygonCount() const {
     if (!impl_->mesh) return 0;
     const dtNavMesh& m = *impl_->mesh;

@@ -20,6 +20,9 @@ class NavMeshAgent;
 class World;
 template <class T>
 class TypeBuilder;
+}  // namespace pd
+class dtNavMesh;
+namespace pd {
 
 struct NavBuildSettings {
     float agentRadius = 0.5f;   // walls and drops are kept this far away
@@ -64,6 +67,9 @@ public:
     std::uint32_t version() const;
     const NavBuildSettings& settings() const;
     int polygonCount() const;
+    // The Detour mesh behind it (nullptr while not built), for tools and for
+    // measuring the library on its own beside this layer.
+    const dtNavMesh* detourMesh() const;
 
     // Queries on the current world's mesh; all fail while it is not built.
     //
