@@ -1,9 +1,10 @@
 #pragma once
 // Procedural poses for the standard clips of a soldier (idle, walk, run,
-// shoot, throw, hit, death) and of a sky diver (freefall, track, canopy,
-// canopy_left, canopy_right), so a character of named bones can be drawn
-// moving without any animation files. A few keyframes per clip, sampled
-// linearly.
+// shoot, throw, hit, death), of a sky diver (freefall, track, canopy,
+// canopy_left, canopy_right) and of a trooper in a helicopter's open door
+// (door_sit, door_lean_left, door_lean_right), so a character of named bones
+// can be drawn moving without any animation files. A few keyframes per clip,
+// sampled linearly.
 
 #include <string>
 #include <string_view>

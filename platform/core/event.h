@@ -3,6 +3,7 @@
 // (target object, component type, operation, optional argument) run first,
 // then run-time listeners in the order they were added.
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -56,13 +57,23 @@ public:
         // Listeners may change the lists while they run; run what was there at the call.
         // The snapshot shares the listeners rather than copying them, so each
         // keeps its own state and one that removes itself stays alive until it returns.
+        // A few listeners are held on the stack: an event raised every
+        // physics step allocates nothing.
         auto persistent = persistent_;
-        auto listeners = listeners_;
         for (const auto& p : persistent) p.invoke();
+        if (listeners_.size() <= inlineListeners) {
+            std::array<std::shared_ptr<Listener>, inlineListeners> few;
+            const std::size_t n = listeners_.size();
+            for (std::size_t i = 0; i < n; ++i) few[i] = listeners_[i].second;
+            for (std::size_t i = 0; i < n; ++i) (*few[i])(args...);
+            return;
+        }
+        auto listeners = listeners_;
         for (const auto& l : listeners) (*l.second)(args...);
     }
 
 private:
+    static constexpr std::size_t inlineListeners = 4;
     std::vector<PersistentCall> persistent_;
     std::vector<std::pair<ListenerId, std::shared_ptr<Listener>>> listeners_;
     ListenerId nextId_ = 0;

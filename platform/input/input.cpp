@@ -38,6 +38,21 @@ bool Input::getButtonUp(std::string_view name) {
     return s && s->buttonUp(name);
 }
 
+bool Input::getKey(KeyCode key) {
+    const InputState* s = InputState::current();
+    return s && s->key(key);
+}
+
+bool Input::getKeyDown(KeyCode key) {
+    const InputState* s = InputState::current();
+    return s && s->keyDown(key);
+}
+
+bool Input::getKeyUp(KeyCode key) {
+    const InputState* s = InputState::current();
+    return s && s->keyUp(key);
+}
+
 bool Input::backKeyDown() {
     const InputState* s = InputState::current();
     return s && s->backKeyDown();
@@ -100,6 +115,50 @@ void InputState::tapButton(std::string_view name) {
 
 void InputState::pressBackKey() { backQueued_ = true; }
 
+// KeyCode::None and values outside the enumeration have no entry.
+int InputState::keyIndex(KeyCode key) {
+    const int i = static_cast<int>(key);
+    return i > 0 && i < keyCodeCount ? i : -1;
+}
+
+const InputState::Button* InputState::keyEntry(KeyCode key) const {
+    const int i = keyIndex(key);
+    return i < 0 ? nullptr : &keys_[static_cast<std::size_t>(i)];
+}
+
+void InputState::pressKey(KeyCode key) {
+    if (const int i = keyIndex(key); i >= 0) keys_[static_cast<std::size_t>(i)].queued.push_back(true);
+}
+
+void InputState::releaseKey(KeyCode key) {
+    if (const int i = keyIndex(key); i >= 0) keys_[static_cast<std::size_t>(i)].queued.push_back(false);
+}
+
+void InputState::tapKey(KeyCode key) {
+    pressKey(key);
+    releaseKey(key);
+}
+
+void InputState::releaseAllKeys() {
+    for (Button& b : keys_)
+        if (b.held || !b.queued.empty()) b.queued.push_back(false);
+}
+
+bool InputState::key(KeyCode key) const {
+    const Button* b = keyEntry(key);
+    return b && b->held;
+}
+
+bool InputState::keyDown(KeyCode key) const {
+    const Button* b = keyEntry(key);
+    return b && b->down;
+}
+
+bool InputState::keyUp(KeyCode key) const {
+    const Button* b = keyEntry(key);
+    return b && b->up;
+}
+
 void InputState::pointerDown(Vector2 screenPoint) {
     pointer_ = screenPoint;
     pointerHeld_ = true;
@@ -117,22 +176,25 @@ void InputState::pointerMove(Vector2 screenPoint) {
     if (UiSystem* ui = UiSystem::current()) ui->pointerMove(screenPoint);
 }
 
+void InputState::settle(Button& b) {
+    b.down = b.up = false;
+    // Changes that change nothing (a press while held) are dropped; the
+    // first real change applies and later ones wait for the next frames.
+    while (!b.queued.empty()) {
+        const bool press = b.queued.front();
+        b.queued.pop_front();
+        if (press == b.held) continue;
+        b.held = press;
+        (press ? b.down : b.up) = true;
+        break;
+    }
+}
+
 void InputState::beginFrame(float unscaledDeltaTime) {
     const float dt = std::isfinite(unscaledDeltaTime) && unscaledDeltaTime > 0.0f ? unscaledDeltaTime : 0.0f;
 
-    for (auto& [name, b] : buttons_) {
-        b.down = b.up = false;
-        // Changes that change nothing (a press while held) are dropped; the
-        // first real change applies and later ones wait for the next frames.
-        while (!b.queued.empty()) {
-            const bool press = b.queued.front();
-            b.queued.pop_front();
-            if (press == b.held) continue;
-            b.held = press;
-            (press ? b.down : b.up) = true;
-            break;
-        }
-    }
+    for (auto& [name, b] : buttons_) settle(b);
+    for (Button& b : keys_) settle(b);
 
     // Several presses within one frame are one key bounce, not several presses.
     backDown_ = backQueued_;

@@ -10,6 +10,7 @@
 // reader in a frame sees the same values. Pointer position and held state are
 // the exception: they follow the device at once, as the UI they drive does.
 
+#include <array>
 #include <deque>
 #include <functional>
 #include <map>
@@ -18,6 +19,7 @@
 #include <string_view>
 
 #include "platform/core/math.h"
+#include "platform/input/key_code.h"
 
 namespace pd {
 
@@ -38,6 +40,10 @@ public:
     // Went down / up this frame.
     static bool getButtonDown(std::string_view name);
     static bool getButtonUp(std::string_view name);
+    // A keyboard key by code: held, went down / up this frame.
+    static bool getKey(KeyCode key);
+    static bool getKeyDown(KeyCode key);
+    static bool getKeyUp(KeyCode key);
     // The device back key (Escape on desktops) went down this frame.
     static bool backKeyDown();
     // Screen pixels, origin bottom-left, y up.
@@ -73,6 +79,12 @@ public:
     // Down in the next frame, up in the one after.
     void tapButton(std::string_view name);
     void pressBackKey();
+    // Keys by code settle like buttons: one change per key a frame.
+    void pressKey(KeyCode key);
+    void releaseKey(KeyCode key);
+    void tapKey(KeyCode key);
+    // Lets go of every key held (the window lost focus).
+    void releaseAllKeys();
     // Also handed to the current UiSystem, if there is one.
     void pointerDown(Vector2 screenPoint);
     void pointerUp(Vector2 screenPoint);
@@ -94,6 +106,9 @@ public:
     bool buttonDown(std::string_view name) const;
     bool buttonUp(std::string_view name) const;
     bool backKeyDown() const { return backDown_; }
+    bool key(KeyCode key) const;
+    bool keyDown(KeyCode key) const;
+    bool keyUp(KeyCode key) const;
     Vector2 pointerPosition() const { return pointer_; }
     bool pointerHeld() const { return pointerHeld_; }
     InputDevice lastDevice() const { return lastDevice_; }
@@ -113,6 +128,7 @@ private:
 
     std::map<std::string, Axis, std::less<>> axes_;
     std::map<std::string, Button, std::less<>> buttons_;
+    std::array<Button, keyCodeCount> keys_{};
     bool backQueued_ = false;
     bool backDown_ = false;
     Vector2 pointer_{};
@@ -123,6 +139,9 @@ private:
     InputState* previous_ = nullptr;
 
     Button& buttonNamed(std::string_view name);
+    static void settle(Button& b);
+    static int keyIndex(KeyCode key);
+    const Button* keyEntry(KeyCode key) const;
 };
 
 }  // namespace pd

@@ -142,6 +142,7 @@ struct BodyState {
     bool kinematic = false;
     bool gravity = true;
     bool freeze = false;
+    bool freezeTilt = false;
     float mass = 1.0f;
     // Movement asked for the next step.
     bool moveTo = false;
@@ -297,6 +298,7 @@ private:
     void teleport(BodyState& b);
     void beforeStep(float dt);
     void afterStep();
+    void keepUpright(BodyState& b);
 
     // Contacts.
     void gatherContacts();

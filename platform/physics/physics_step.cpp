@@ -31,6 +31,7 @@ void PhysicsWorld::Impl::checkFields() {
         if (r.isKinematic() != b->kinematic) {
             markDirty(*b);
         } else if (r.useGravity() != b->gravity || r.freezeRotation() != b->freeze ||
+                   r.freezeTilt() != b->freezeTilt ||
                    (!b->kinematic && r.mass() != b->mass)) {
             applySettings(*b);
         }
@@ -162,11 +163,27 @@ void PhysicsWorld::Impl::beforeStep(float dt) {
     }
 }
 
+// A body that may only turn about the vertical is stood upright again: its
+// principal axes need not be the object's, so a turn about the object's up
+// axis can lean it a little in every step, and that would add up.
+void PhysicsWorld::Impl::keepUpright(BodyState& b) {
+    btRigidBody& body = *b.body;
+    const btVector3 w = body.getAngularVelocity();
+    body.setAngularVelocity(btVector3(0, w.y(), 0));
+    btTransform obj = body.getWorldTransform() * b.principalInverse;
+    Vector3 forward = fromBt(obj.getRotation()) * Vector3::forward();
+    forward.y = 0.0f;
+    if (forward.sqrMagnitude() < 1e-10f) return;
+    obj.setRotation(toBt(Quaternion::LookRotation(forward.normalized())));
+    body.setCenterOfMassTransform(obj * b.principal);
+}
+
 void PhysicsWorld::Impl::afterStep() {
     for (BodyState* b : bodies) {
         if (!b->body) continue;
         btRigidBody& body = *b->body;
         if (b->kinematic ? !b->movedThisStep : !body.isActive()) continue;
+        if (b->freezeTilt && !b->freeze && !b->kinematic) keepUpright(*b);
         btTransform obj = body.getWorldTransform() * b->principalInverse;
         Transform& t = b->owner->transform();
         t.setPosition(fromBt(obj.getOrigin()));

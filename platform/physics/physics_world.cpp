@@ -687,8 +687,10 @@ void PhysicsWorld::Impl::applySettings(BodyState& b) {
         body.setGravity(btVector3(0, 0, 0));
     }
     b.freeze = rb.freezeRotation();
-    body.setAngularFactor(b.freeze ? 0.0f : 1.0f);
+    b.freezeTilt = rb.freezeTilt();
+    body.setAngularFactor(b.freeze ? btVector3(0, 0, 0) : b.freezeTilt ? btVector3(0, 1, 0) : btVector3(1, 1, 1));
     if (b.freeze) body.setAngularVelocity(btVector3(0, 0, 0));
+    if (b.freezeTilt && !b.freeze) body.setAngularVelocity(body.getAngularVelocity() * btVector3(0, 1, 0));
     if (!b.kinematic && rb.mass() != b.mass) {
         b.mass = rb.mass();
         body.setMassProps(b.mass, b.inertiaPerKg * b.mass);

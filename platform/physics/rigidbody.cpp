@@ -73,6 +73,11 @@ void Rigidbody::setFreezeRotation(bool freeze) {
     if (state_->world) state_->world->applySettings(*state_);
 }
 
+void Rigidbody::setFreezeTilt(bool freeze) {
+    freezeTilt_ = freeze;
+    if (state_->world) state_->world->applySettings(*state_);
+}
+
 Vector3 Rigidbody::velocity() const {
     if (btRigidBody* b = liveBody(*state_)) return fromBt(b->getLinearVelocity());
     return state_->pendingVelocity;
@@ -258,6 +263,7 @@ void Rigidbody::describe(TypeBuilder<Rigidbody>& t) {
         .field("useGravity", &Rigidbody::useGravity_)
         .field("isKinematic", &Rigidbody::isKinematic_)
         .field("freezeRotation", &Rigidbody::freezeRotation_)
+        .field("freezeTilt", &Rigidbody::freezeTilt_)
         .op("WakeUp", &Rigidbody::wakeUp)
         .op("Sleep", &Rigidbody::sleep);
 }

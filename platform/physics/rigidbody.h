@@ -53,6 +53,10 @@ public:
     void setIsKinematic(bool kinematic);
     bool freezeRotation() const { return freezeRotation_; }
     void setFreezeRotation(bool freeze);
+    // Turns about the world's vertical only: forces and contacts never tip
+    // it over (an aircraft body that flies level).
+    bool freezeTilt() const { return freezeTilt_; }
+    void setFreezeTilt(bool freeze);
 
     Vector3 velocity() const;
     void setVelocity(Vector3 velocity);  // ignored while kinematic
@@ -105,6 +109,7 @@ private:
     bool useGravity_ = true;
     bool isKinematic_ = false;
     bool freezeRotation_ = false;
+    bool freezeTilt_ = false;
     std::unique_ptr<physics_detail::BodyState> state_;
 };
 

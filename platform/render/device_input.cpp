@@ -8,6 +8,7 @@
 #include "platform/input/cursor.h"
 #include "platform/input/input.h"
 #include "platform/input/look_settings.h"
+#include "platform/render/sdl_key_code.h"
 
 namespace pd::render {
 namespace {
@@ -138,6 +139,7 @@ void DeviceInput::releaseAll() {
     }
     keysHeld_.clear();
     shiftedDown_.clear();
+    if (InputState* in = input()) in->releaseAllKeys();
 }
 
 bool DeviceInput::rumble(float strength, int milliseconds) {
@@ -181,6 +183,7 @@ void DeviceInput::handle(const SDL_Event& e, int winW, int winH, int pixW, int p
             const bool down = e.type == SDL_KEYDOWN;
             const SDL_Keycode k = e.key.keysym.sym;
             keysHeld_[k] = down;
+            if (in) down ? in->pressKey(keyCodeOf(k)) : in->releaseKey(keyCodeOf(k));
             if (down && in)
                 for (SDL_Keycode b : backKeys_)
                     if (b == k) in->pressBackKey();

@@ -307,7 +307,7 @@ const std::vector<GeneratedMesh>& generatedMeshes() {
     static const std::vector<GeneratedMesh> meshes = {
         {"aircraft", makeAircraft}, {"magazine_curved", makeCurvedMagazine}, {"magazine_slight", makeSlightMagazine},
         {"ring", makeRing},         {"blade", makeBlade},                    {"stock", makeStock},
-        {"scope", makeScope},       {"flash", makeFlash}};
+        {"scope", makeScope},       {"flash", makeFlash},                    {"helicopter", makeHelicopter}};
     return meshes;
 }
 
@@ -339,6 +339,22 @@ MeshData makeAircraft() {
     // Landing gear pods on the cabin sides.
     addBlock(m, {1.6f, -1.1f, 0.5f}, {0.35f, 0.45f, 1.6f});
     addBlock(m, {-1.6f, -1.1f, 0.5f}, {0.35f, 0.45f, 1.6f});
+    return m;
+}
+
+MeshData makeHelicopter() {
+    MeshData m;
+    addLathe(m,
+             {{3.25f, 0.0f, 0.15f},
+              {3.05f, 0.72f, 0.08f},
+              {2.5f, 1.15f, 0.0f},
+              {1.3f, 1.3f, 0.0f},
+              {-1.4f, 1.3f, 0.05f},
+              {-2.4f, 0.82f, 0.35f},
+              {-3.3f, 0.42f, 0.55f},
+              {-7.0f, 0.22f, 0.7f},
+              {-7.05f, 0.0f, 0.7f}},
+             {});
     return m;
 }
 

@@ -29,6 +29,11 @@ MeshData makePlane();
 // MeshRenderer.generatedMesh "aircraft": a four-engined high-wing transport,
 // 16 m nose (+Z) to tail, 20 m across the wings, centred on the fuselage axis.
 MeshData makeAircraft();
+// "helicopter": a helicopter's fuselage, rounded nose (+Z) and cabin tapering
+// into the tail boom, 10.3 m long and 2.6 m across, centred on the cabin's
+// axis (the boom rises 0.7 m toward the tail at -Z). Rotors, skids, fin and
+// windows are the model's own parts.
+MeshData makeHelicopter();
 
 // Curved parts for models built from primitives (weapons above all). Each
 // fits the unit box (-0.5..0.5 on every axis) and is meant to be scaled to

@@ -143,7 +143,7 @@ const std::vector<std::string>& spriteNames() {
         "rounded", "circle", "ring",        "pause",      "fire",  "reload", "grenade", "jump",  "crouch",
         "zoom",    "swap",   "hit_arrow",   "outline",    "lock",  "coin",   "check",   "play",  "arrow_left",
         "arrow_right", "gear", "star",      "info",       "video", "heart",  "back",    "hit_marker",
-        "kill_marker", "scope_lens", "parachute", "rifle"};
+        "kill_marker", "scope_lens", "parachute", "rifle", "arrow_up", "arrow_down", "turn_left", "turn_right"};
     return names;
 }
 
@@ -211,6 +211,17 @@ SpriteImage makeSprite(std::string_view name) {
         return rasterise(kIconSize, {segment(0.62f, 0.15f, 0.3f, 0.5f, 0.08f), segment(0.3f, 0.5f, 0.62f, 0.85f, 0.08f)});
     if (name == "arrow_right")
         return rasterise(kIconSize, {segment(0.38f, 0.15f, 0.7f, 0.5f, 0.08f), segment(0.7f, 0.5f, 0.38f, 0.85f, 0.08f)});
+    if (name == "arrow_up")
+        return rasterise(kIconSize, {segment(0.15f, 0.38f, 0.5f, 0.7f, 0.08f), segment(0.5f, 0.7f, 0.85f, 0.38f, 0.08f)});
+    if (name == "arrow_down")
+        return rasterise(kIconSize, {segment(0.15f, 0.62f, 0.5f, 0.3f, 0.08f), segment(0.5f, 0.3f, 0.85f, 0.62f, 0.08f)});
+    // Half a ring over the middle with its head at the end it turns to.
+    if (name == "turn_left")
+        return rasterise(kIconSize, {arc(0.5f, 0.42f, 0.2f, 0.3f, 0.0f, 180.0f),
+                                     triangle(0.08f, 0.42f, 0.42f, 0.42f, 0.25f, 0.16f)});
+    if (name == "turn_right")
+        return rasterise(kIconSize, {arc(0.5f, 0.42f, 0.2f, 0.3f, 0.0f, 180.0f),
+                                     triangle(0.58f, 0.42f, 0.92f, 0.42f, 0.75f, 0.16f)});
     if (name == "gear") {
         std::vector<Shape> parts = {ring(0.5f, 0.5f, 0.14f, 0.3f)};
         for (int i = 0; i < 8; ++i) {

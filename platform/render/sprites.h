@@ -6,7 +6,8 @@
 //   "outline"  the rim of "rounded", nine-sliced the same way (the keyboard focus)
 //   icons "pause", "fire", "reload", "grenade", "jump", "crouch", "zoom",
 //         "swap", "hit_arrow", "lock", "coin", "check", "play", "arrow_left",
-//         "arrow_right", "gear", "star", "info", "video", "heart", "back"
+//         "arrow_right", "gear", "star", "info", "video", "heart", "back",
+//         "arrow_up", "arrow_down", "turn_left", "turn_right" (the helicopter's panel)
 //   the cross-hair's "hit_marker" and "kill_marker"
 //   "scope_lens"  a scope's view: black round a clear disc, with its cross-hair
 //   pictures of the house ads: "parachute", "rifle" (with "heart", "grenade")

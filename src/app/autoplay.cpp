@@ -1,5 +1,6 @@
 #include "app/autoplay.h"
 
+#include "app/autoplay_heli.h"
 #include "app/autoplay_skydive.h"
 
 #include <algorithm>
@@ -26,7 +27,9 @@ namespace pd::app {
 namespace {
 
 constexpr int kFirstLevel = 1;
-constexpr int kLastLevel = 7;
+constexpr int kLastLevel = 8;
+// Flown in the helicopter (autoplay_heli.h).
+constexpr int kHelicopterLevel = 8;
 // A player reads a dialogue for a moment before pressing its button.
 constexpr float kReadSeconds = 0.4f;
 constexpr float kDialogueSeconds = 1.0f;
@@ -136,6 +139,7 @@ void Autoplay::startMission(Component& controller) {
     pilot_.reset();
     guide_.reset();
     if (skyDive_) skyDive_->reset();
+    if (heli_) heli_->reset();
 }
 
 void Autoplay::endMission(bool completed, const std::string& how) {
@@ -144,8 +148,9 @@ void Autoplay::endMission(bool completed, const std::string& how) {
     const double played = Time::time() - missionStart_;
     tally_.gameSeconds += played;
     tally_.wallSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - missionWallStart_).count();
-    // The sky dive has no hit points to count.
-    const std::string health = level_ == 1 ? "" : ", " + hitPointsText(lastHitPoints_) + " hit points left";
+    // The sky dive and the flight have no hit points to count.
+    const std::string health =
+        level_ == 1 || level_ == kHelicopterLevel ? "" : ", " + hitPointsText(lastHitPoints_) + " hit points left";
     Log::status("autoplay: mission " + std::to_string(tally_.missions) + ", level " + std::to_string(level_) + ": " +
                 how + " " + seconds(played) + " s" + health);
     phase_ = Phase::Ended;
@@ -243,6 +248,9 @@ void Autoplay::frame(InputState& input) {
         input.pointerUp(pointerAt_);
         pointerHeld_ = false;
     }
+    // The helicopter's keys are held only while the bot flies it.
+    const bool flying = phase_ == Phase::Playing && level_ == kHelicopterLevel;
+    if (heli_ && !flying) heli_->release(input);
     checkProgress();
     if (phase_ == Phase::Done) {
         feedInput(input, {});
@@ -318,6 +326,15 @@ void Autoplay::frame(InputState& input) {
             if (Time::time() - missionStart_ > settings_.giveUpAfter) {
                 feedInput(input, {});
                 giveUp();
+                break;
+            }
+            if (level_ == kHelicopterLevel) {
+                if (!heli_) {
+                    heli_ = std::make_unique<HeliPilot>();
+                    heli_->reset();
+                }
+                feedInput(input, {});
+                heli_->step(input);
                 break;
             }
             if (level_ == 1) {

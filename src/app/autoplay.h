@@ -217,6 +217,7 @@ struct AutoplayTally {
 };
 
 class SkyDivePilot;
+class HeliPilot;
 
 class Autoplay {
 public:
@@ -224,7 +225,7 @@ public:
     ~Autoplay();
 
     // Before the first scene: the stored level is one the bot can play
-    // (1..5), and open.
+    // (1..8), and open.
     static void prepareStoredLevel();
 
     // Once a frame, before the input settles.
@@ -270,6 +271,8 @@ private:
     ObjectiveGuide guide_;
     // Level 1's dive (autoplay_skydive.h); created with the first dive.
     std::unique_ptr<SkyDivePilot> skyDive_;
+    // Level 8's helicopter (autoplay_heli.h); created with the first flight.
+    std::unique_ptr<HeliPilot> heli_;
     Phase phase_ = Phase::WaitMission;
     Ref<Component> controller_;
     Ref<FpsPlayer> body_;

@@ -24,7 +24,7 @@ namespace pd::app {
 namespace {
 
 constexpr int kFirstPlayable = 1;
-constexpr int kLastPlayable = 7;
+constexpr int kLastPlayable = 8;
 // A player glances at a screen before pressing anything on it.
 constexpr float kMenuReadSeconds = 0.4f;
 // Longer than the loading screen and a few screens of clicks.

@@ -120,6 +120,11 @@ void applyPrefOverrides(const std::vector<PrefOverride>& prefs) {
 int run(int argc, char** argv, FrontendFactory makeFrontend) {
     Options opt;
     if (auto code = parseOptions(argc, argv, opt)) return *code;
+    // From here on Ctrl-C and SIGTERM end the run cleanly, even one that
+    // comes while the first scene is still being built (a slow machine).
+    g_interrupted = 0;
+    std::signal(SIGINT, onSignal);
+    std::signal(SIGTERM, onSignal);
     const auto launchedAt = std::chrono::steady_clock::now();
     const std::filesystem::path dataRoot = findDataRoot();
     if (opt.bakeNav) return bakeNavMeshes(dataRoot);
@@ -266,9 +271,6 @@ int run(int argc, char** argv, FrontendFactory makeFrontend) {
         world.addHook(FrameHook::EndOfFrame, [&] {
             if (prefs.hasUncommittedChanges()) prefs.commit();
         });
-
-        std::signal(SIGINT, onSignal);
-        std::signal(SIGTERM, onSignal);
 
         const auto startedAt = std::chrono::steady_clock::now();
         if (!world.loadScene(opt.scene) || !world.applyPendingSceneLoad()) {

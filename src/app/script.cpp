@@ -130,6 +130,13 @@ std::optional<Script> parseScript(const std::string& text, std::string& error) {
         if (verb == "click" || verb == "press" || verb == "release" || verb == "tap") {
             cmd.kind = verb == "click" ? K::Click : verb == "press" ? K::Press : verb == "release" ? K::Release : K::Tap;
             if (!needWord(cmd.path, "a path or button name")) return std::nullopt;
+            constexpr std::string_view keyPrefix = "KEY:";
+            if (cmd.kind != K::Click && cmd.path.rfind(keyPrefix, 0) == 0) {
+                const std::string name = cmd.path.substr(keyPrefix.size());
+                const std::optional<pd::KeyCode> key = pd::keyCodeNamed(name);
+                if (!key) return bad("unknown key code '" + name + "' (named like Space, C, Alpha1, UpArrow, LeftShift)");
+                cmd.key = *key;
+            }
         } else if (verb == "axis") {
             cmd.kind = K::Axis;
             if (!needWord(cmd.path, "an axis name")) return std::nullopt;

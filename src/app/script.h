@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/input/key_code.h"
+
 namespace pd::app {
 
 struct ScriptCommand {
@@ -29,6 +31,8 @@ struct ScriptCommand {
     nlohmann::json json;
     float x = 0, y = 0;  // pointer position or axis value
     bool hasArgument = false;
+    // press / release / tap KEY:NAME: a keyboard key by code instead of a named button.
+    pd::KeyCode key = pd::KeyCode::None;
 };
 
 struct Script {

@@ -110,13 +110,13 @@ bool ScriptDriver::run(const ScriptCommand& cmd) {
             return true;
         }
         case K::Press:
-            if (input) input->pressButton(cmd.path);
+            if (input) cmd.key != pd::KeyCode::None ? input->pressKey(cmd.key) : input->pressButton(cmd.path);
             return true;
         case K::Release:
-            if (input) input->releaseButton(cmd.path);
+            if (input) cmd.key != pd::KeyCode::None ? input->releaseKey(cmd.key) : input->releaseButton(cmd.path);
             return true;
         case K::Tap:
-            if (input) input->tapButton(cmd.path);
+            if (input) cmd.key != pd::KeyCode::None ? input->tapKey(cmd.key) : input->tapButton(cmd.path);
             return true;
         case K::Axis:
             if (input) input->setAxis(cmd.path, cmd.x);

@@ -169,6 +169,11 @@ LevelModel* Gameplay_Script_Handler::currentLevel() const {
     return root ? root->getComponent<LevelModel>() : nullptr;
 }
 
+bool Gameplay_Script_Handler::helicopterLevel() const {
+    const LevelModel* level = currentLevel();
+    return level && level->isHelicopterLevel;
+}
+
 void Gameplay_Script_Handler::loadNextLevel(int levelNumber) {
     pd::GameObject* root = levelNumber >= 0 && levelNumber < static_cast<int>(totalLevels.size())
                                ? totalLevels[static_cast<std::size_t>(levelNumber)].get()
@@ -196,8 +201,13 @@ pd::Routine Gameplay_Script_Handler::loadScreenDisplay() {
 }
 
 void Gameplay_Script_Handler::start() {
-    if (selectedLevel_Prefs != 1) return;
-    setActive(Starting_Dialogue, true);
+    const bool flown = helicopterLevel();
+    if (selectedLevel_Prefs != 1 && !flown) return;
+    if (flown) {
+        hide_all_game_play_buttons();
+    } else {
+        setActive(Starting_Dialogue, true);
+    }
     setActive(CrossHair, false);
     setActive(EnemyCounterBar, false);
     setActive(HealthBar, false);
@@ -235,7 +245,7 @@ void Gameplay_Script_Handler::showSecondaryObjectives(int temp) { initializeObje
 void Gameplay_Script_Handler::Ok_dailoug_pressed() {
     if (SoundManager_Script* sound = SoundManager_Script::_instance.get()) sound->buttonClickSound();
     setActive(objective_dailoug, false);
-    setActive(MiniMap, true);
+    setActive(MiniMap, !helicopterLevel());
     if (LevelModel* level = currentLevel()) {
         setActive(level->Enemies, true);
         if (selectedLevel_Prefs != 2) setActive(level->CompanionObj, true);
@@ -294,6 +304,7 @@ void Gameplay_Script_Handler::hide_all_game_play_buttons() {
 }
 
 void Gameplay_Script_Handler::show_all_game_play_buttons() {
+    if (helicopterLevel()) return;
     setActive(gp_1, true);
     setActive(gp_2, true);
     if (selectedLevel_Prefs != 1) setActive(gp_3, true);

@@ -149,6 +149,9 @@ public:
     // when the level has no entry (the start says so once).
     pd::GameObject* currentLevelRoot() const;
     LevelModel* currentLevel() const;
+    // The level being played is flown in the helicopter: its controls and
+    // HUD are its own, and none of the on-foot HUD shows.
+    bool helicopterLevel() const;
 
     void awake() override;
     void start() override;

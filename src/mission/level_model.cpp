@@ -70,6 +70,7 @@ void LevelModel::describe(pd::TypeBuilder<LevelModel>& t) {
         .field("FirstLevelCutScene", &LevelModel::FirstLevelCutScene)
         .field("CompanionObj", &LevelModel::CompanionObj)
         .field("AiControllerNodes", &LevelModel::AiControllerNodes)
+        .field("isHelicopterLevel", &LevelModel::isHelicopterLevel)
         .op("UpdateTargets", &LevelModel::UpdateTargets)
         .op("EnemiesKilled", &LevelModel::EnemiesKilled)
         .op("GunSelection", &LevelModel::GunSelection)
@@ -106,6 +107,11 @@ std::string_view LevelModel::weaponName(Weapons w) {
 // its selected level are already in place.
 void LevelModel::awake() {
     setActive(AiControllerNodes, true);
+    if (isHelicopterLevel) {
+        // The helicopter waits on its pad in the level's own data.
+        setActive(Environment, true);
+        return;
+    }
 
     pd::FpsPlayer* body = player.get();
     if (body) {

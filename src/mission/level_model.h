@@ -43,6 +43,9 @@ public:
     pd::Ref<pd::GameObject> FirstLevelCutScene;
     pd::Ref<pd::GameObject> CompanionObj;
     pd::Ref<pd::GameObject> AiControllerNodes;
+    // Flown in the helicopter: no on-foot player, weapons or body to set up,
+    // and the mission shows none of the on-foot HUD.
+    bool isHelicopterLevel = false;
 
     // Devices with less memory than this (MB) skip the intro's cloud particles.
     static constexpr int particleMemoryMB = 2100;

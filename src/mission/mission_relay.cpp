@@ -9,7 +9,8 @@
 void MissionRelay::describe(pd::TypeBuilder<MissionRelay>& t) {
     t.op("CompanionDied", &MissionRelay::CompanionDied)
         .op("level_complete_dailoug", &MissionRelay::level_complete_dailoug)
-        .op("level_fail_dailoug", &MissionRelay::level_fail_dailoug);
+        .op("level_fail_dailoug", &MissionRelay::level_fail_dailoug)
+        .op("pause_game_play", &MissionRelay::pause_game_play);
 }
 PD_COMPONENT(MissionRelay)
 
@@ -31,4 +32,8 @@ void MissionRelay::level_complete_dailoug() {
 
 void MissionRelay::level_fail_dailoug() {
     if (auto* gsh = mission(gameObject(), "level_fail_dailoug")) gsh->level_fail_dailoug();
+}
+
+void MissionRelay::pause_game_play() {
+    if (auto* gsh = mission(gameObject(), "pause_game_play")) gsh->pause_game_play();
 }

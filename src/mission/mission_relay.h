@@ -12,6 +12,7 @@ public:
     void CompanionDied();
     void level_complete_dailoug();
     void level_fail_dailoug();
+    void pause_game_play();
 
     static void describe(pd::TypeBuilder<MissionRelay>& t);
 };

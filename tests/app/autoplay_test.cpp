@@ -393,8 +393,9 @@ TEST(AutoplayStart, PlaysAStoredLevelItCanAndOpensIt) {
         {4, 1, 4, 4},    // the menu only offers open levels
         {3, 5, 3, 5},    // replaying an older level opens nothing
         {5, 6, 5, 6},
-        {7, 7, 7, 7},    // the last level
-        {8, 9, 1, 9},    // no such level
+        {7, 7, 7, 7},
+        {8, 8, 8, 8},    // the last level, flown in the helicopter
+        {9, 9, 1, 9},    // no such level
         {0, 2, 1, 2},
     };
     for (const StoredLevelCase& c : cases) {

@@ -58,6 +58,27 @@ at 5 quit
     EXPECT_EQ(c[20].path, "out.txt");
 }
 
+// "KEY:" names a keyboard key by code for press, release and tap; a click
+// keeps its path as it is.
+TEST(ScriptParse, KeyCodesForPressReleaseAndTap) {
+    std::string error;
+    auto s = parseScript("at 0 press KEY:Space\nat 0 release KEY:C\nat 0 tap \"KEY:Alpha1\"\nat 0 press Jump\n"
+                         "at 0 click KEY:Space\n",
+                         error);
+    ASSERT_TRUE(s) << error;
+    const auto& c = s->commands;
+    ASSERT_EQ(c.size(), 5u);
+    EXPECT_EQ(c[0].kind, K::Press);
+    EXPECT_EQ(c[0].key, pd::KeyCode::Space);
+    EXPECT_EQ(c[1].kind, K::Release);
+    EXPECT_EQ(c[1].key, pd::KeyCode::C);
+    EXPECT_EQ(c[2].kind, K::Tap);
+    EXPECT_EQ(c[2].key, pd::KeyCode::Alpha1);
+    EXPECT_EQ(c[3].key, pd::KeyCode::None) << "a named button";
+    EXPECT_EQ(c[4].key, pd::KeyCode::None) << "a click takes a path";
+    EXPECT_EQ(c[4].path, "KEY:Space");
+}
+
 // Input names such as "Throw Grenade" hold spaces: every command that takes a
 // name takes it quoted as well as bare.
 TEST(ScriptParse, QuotedNamesForEveryCommandThatTakesOne) {
@@ -154,6 +175,9 @@ TEST(ScriptParse, BadLinesNameTheLine) {
         {"at 1e400 tap Fire", "script: line 1: expected a time in seconds after 'at'"},
         {"\nat 1 jump", "script: line 2: unknown command 'jump'"},
         {"at 1 key enter", "script: line 1: unknown key 'enter' (known: escape)"},
+        {"at 1 press KEY:space",
+         "script: line 1: unknown key code 'space' (named like Space, C, Alpha1, UpArrow, LeftShift)"},
+        {"at 1 tap KEY:", "script: line 1: unknown key code '' (named like Space, C, Alpha1, UpArrow, LeftShift)"},
         {"at 1 axis Horizontal", "script: line 1: expected an axis value"},
         {"at 1 pointer left 1 2", "script: line 1: expected 'pointer down|up|move X Y'"},
         {"at 1 set Root Thing.count", "script: line 1: expected a JSON value, got ''"},

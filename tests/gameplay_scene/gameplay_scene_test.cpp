@@ -17,6 +17,7 @@
 
 #include "enemy_ai/gernade_count_handler.h"
 #include "menus/sound_manager_script.h"
+#include "mission/checkpoint.h"
 #include "mission/gameplay_script_handler.h"
 #include "mission/level_model.h"
 #include "platform/audio/audio_library.h"
@@ -129,9 +130,9 @@ TEST(GamePlayScene, LoadsWithEveryReferenceOfTheControllerBound) {
             EXPECT_FALSE((*v)[i].is_null()) << f.name << "[" << i << "] is not bound";
         }
     }
-    EXPECT_EQ(gsh->totalLevels.size(), 8u);
-    EXPECT_EQ(gsh->LevelRewards.size(), 8u) << "a reward for every level number, 0 included";
-    EXPECT_GE(gsh->objectiveTexts.size(), 7u + 1u) << "a primary text per level and at least one secondary";
+    EXPECT_EQ(gsh->totalLevels.size(), 9u);
+    EXPECT_EQ(gsh->LevelRewards.size(), 9u) << "a reward for every level number, 0 included";
+    EXPECT_GE(gsh->objectiveTexts.size(), 8u + 1u) << "a primary text per level and at least one secondary";
     for (const std::string& t : gsh->objectiveTexts) EXPECT_FALSE(t.empty());
     for (std::size_t i = 1; i < gsh->LevelRewards.size(); ++i) EXPECT_GT(gsh->LevelRewards[i], 0) << i;
     // The label the reward goes into sits inside LevelRewardCash.
@@ -150,7 +151,7 @@ TEST(GamePlayScene, LevelOneComesUpWithTheSkyDiveAndNoErrors) {
     ASSERT_TRUE(m.loaded);
     Gameplay_Script_Handler* gsh = m.controller();
     ASSERT_NE(gsh, nullptr);
-    for (int n = 1; n <= 7; ++n) {
+    for (int n = 1; n <= 8; ++n) {
         GameObject* root = gsh->totalLevels[static_cast<std::size_t>(n)].get();
         ASSERT_NE(root, nullptr) << n;
         EXPECT_EQ(root->name(), "Level" + std::to_string(n));
@@ -180,6 +181,46 @@ TEST(GamePlayScene, LevelOneComesUpWithTheSkyDiveAndNoErrors) {
     EXPECT_TRUE(under(pd::Camera::main()->gameObject(), "Levels/Level1/DiveCamera/"));
     EXPECT_TRUE(m.at("Canvas/LoadingScreen")->activeSelf());
     EXPECT_TRUE(m.at("Canvas/StartingDialogue")->activeSelf());
+}
+
+// The first number in a text ("... all 6 enemy soldiers ..."); -1 without one.
+int firstNumber(const std::string& s);
+
+// Level 8 is flown: the helicopter's own camera, panel and HUD, and none of
+// the on-foot HUD, before the objectives or after them.
+TEST(GamePlayScene, LevelEightComesUpWithTheHelicopterAndNoneOfTheOnFootHud) {
+    Mission m(8);
+    ASSERT_TRUE(m.loaded);
+    Gameplay_Script_Handler* gsh = m.controller();
+    ASSERT_NE(gsh, nullptr);
+    ASSERT_TRUE(gsh->helicopterLevel());
+    m.frames(3);
+    for (const pd::LogLine& l : m.log.lines()) EXPECT_NE(l.level, pd::LogLevel::Error) << l.text;
+    ASSERT_NE(pd::Camera::main(), nullptr);
+    EXPECT_TRUE(under(pd::Camera::main()->gameObject(), "Levels/Level8/ChaseCamera/"));
+    const char* onFoot[] = {"Canvas/HUD/CrossHair",          "Canvas/HUD/HealthBar",          "Canvas/HUD/EnemyCounterBar",
+                            "Canvas/HUD/AmmoCounter",        "Canvas/HUD/AmmoCounterBg",      "Canvas/HUD/MiniMap",
+                            "Canvas/Controls/MoveControls",  "Canvas/Controls/ActionButtons", "Canvas/Controls/WeaponSwitch",
+                            "Canvas/Controls/SkyDiveControls", "Canvas/StartingDialogue"};
+    auto onFootHidden = [&] {
+        for (const char* path : onFoot) EXPECT_FALSE(m.at(path)->activeInHierarchy()) << path;
+    };
+    onFootHidden();
+    m.frames(130);
+    ASSERT_TRUE(gsh->objective_dailoug->activeSelf());
+    const std::string& objective = gsh->objectiveTexts[7];
+    EXPECT_EQ(gsh->objectives->text(), objective);
+    const auto* route = m.at("Levels/Level8/Mission/Route")->getComponent<CheckpointController>();
+    ASSERT_NE(route, nullptr);
+    EXPECT_EQ(firstNumber(objective), static_cast<int>(route->CheckpointsList.size())) << "the gates it promises";
+    gsh->Ok_dailoug_pressed();
+    m.frames(60);
+    onFootHidden();
+    EXPECT_TRUE(m.at("Levels/Level8/Mission/FlightHud")->activeInHierarchy());
+    gsh->pause_game_play();
+    gsh->resume_game_play();
+    m.frames(2);
+    onFootHidden();
 }
 
 // The first number in a text ("... all 6 enemy soldiers ..."); -1 without one.
@@ -328,7 +369,9 @@ TEST(GamePlayScene, EveryButtonDoesSomethingThatExists) {
     EXPECT_GE(buttons, static_cast<int>(std::size(kWiring)) - 2);
     for (pd::Slider* s : m.all<pd::Slider>()) {
         check(*s, s->onValueChanged.persistentCalls(), "onValueChanged");
-        EXPECT_TRUE(s->onValueChanged.hasListeners()) << s->gameObject().path();
+        check(*s, s->onPress.persistentCalls(), "onPress");
+        check(*s, s->onRelease.persistentCalls(), "onRelease");
+        EXPECT_TRUE(s->onValueChanged.hasListeners() || s->onPress.hasListeners()) << s->gameObject().path();
     }
 }
 

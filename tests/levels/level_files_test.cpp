@@ -30,12 +30,13 @@ namespace fs = std::filesystem;
 using pd::GameObject;
 using pd::Vector3;
 
-// The levels fought on foot; the sky dive of level 1 has checks of its own
-// (sky_dive_level_test.cpp).
+// The levels fought on foot; the sky dive of level 1 and the flight of level
+// 8 have checks of their own (sky_dive_level_test.cpp, helicopter_level_test.cpp).
 std::vector<std::string> levelFiles() {
     std::vector<std::string> names;
     for (const auto& e : fs::directory_iterator(dataRoot() + "/templates/levels"))
-        if (e.is_regular_file() && e.path().extension() == ".json" && e.path().stem() != "Level1")
+        if (e.is_regular_file() && e.path().extension() == ".json" && e.path().stem() != "Level1" &&
+            e.path().stem() != "Level8")
             names.push_back(e.path().stem().string());
     std::sort(names.begin(), names.end());
     return names;

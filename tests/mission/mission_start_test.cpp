@@ -323,7 +323,7 @@ TEST(MissionNames, EveryFieldAndBoundOperationIsRegisteredUnderItsName) {
          {"playerPos", "player", "MainFPS", "Environment", "Enemies", "FirstWeapon", "TotalNoEnemies",
           "RemainingNoEnemies", "isSniperlevel", "SniperIndex", "haveMachiingun", "MGIndex", "haveGernade",
           "GernadesIndex", "GernadesValue", "charachters", "hasCutScene", "cutSceneObj", "FirstLevelCutScene",
-          "CompanionObj", "AiControllerNodes"},
+          "CompanionObj", "AiControllerNodes", "isHelicopterLevel"},
          {"EnemiesKilled", "OnReachedGround", "cutSceneInitilized"}},
         {"CutsceneSoundHandler",
          {"AeroplaneSound", "BackGroundThriller", "ChaseMusic", "SuspenseMusic", "MaleSound", "FemaleSound", "AirSound",

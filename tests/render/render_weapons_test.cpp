@@ -152,7 +152,7 @@ TEST_F(WeaponPictures, ARifleIsNotABox) {
 
 TEST(GeneratedParts, EachFitsTheUnitBoxAndFacesOutwards) {
     for (const auto& g : render::generatedMeshes()) {
-        if (g.name == "aircraft") continue;
+        if (g.name == "aircraft" || g.name == "helicopter") continue;  // whole models at their real size
         const render::MeshData m = g.make();
         ASSERT_FALSE(m.indices.empty()) << g.name;
         Vector3 lo{1e9f, 1e9f, 1e9f}, hi{-1e9f, -1e9f, -1e9f};

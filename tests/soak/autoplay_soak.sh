@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The bot plays thirty missions of levels 1 to 7 in one headless run, with a
+# The bot plays thirty missions of levels 1 to 8 in one headless run, with a
 # fresh seed every time (printed, so a failure can be played again with
 # PD_SOAK_SEED). The run fails on a non-zero exit (a broken check of the
 # bot's, a sanitizer report), on any error line not listed in

@@ -21,15 +21,15 @@
 namespace pd::kit_test {
 namespace {
 
-struct Spec {
+struct Expected {
     std::string name;
     bool gun;
     // Length along Z and height along Y, in metres, as the real weapon measures.
     float minLength, maxLength, minHeight, maxHeight;
 };
 
-const std::vector<Spec>& specs() {
-    static const std::vector<Spec> s{
+const std::vector<Expected>& expectations() {
+    static const std::vector<Expected> s{
         {"Knife", false, 0.25f, 0.35f, 0.03f, 0.07f},     {"M1911", true, 0.2f, 0.25f, 0.12f, 0.17f},
         {"Shotgun", true, 0.9f, 1.1f, 0.14f, 0.22f},      {"MP5", true, 0.6f, 0.75f, 0.2f, 0.33f},
         {"AK47", true, 0.85f, 0.95f, 0.25f, 0.33f},       {"M4", true, 0.75f, 0.9f, 0.25f, 0.33f},
@@ -124,7 +124,7 @@ protected:
 };
 
 TEST_F(WeaponModels, EachLoadsWithItsMiddleAtTheOriginAndItsRealSize) {
-    for (const Spec& s : specs()) {
+    for (const Expected& s : expectations()) {
         SCOPED_TRACE(s.name);
         Model m = load(s.name);
         ASSERT_NE(m.root, nullptr);
@@ -147,7 +147,7 @@ TEST_F(WeaponModels, EachLoadsWithItsMiddleAtTheOriginAndItsRealSize) {
 }
 
 TEST_F(WeaponModels, GunsHaveAMuzzleAtTheTipOfTheBarrel) {
-    for (const Spec& s : specs()) {
+    for (const Expected& s : expectations()) {
         SCOPED_TRACE(s.name);
         Model m = load(s.name);
         ASSERT_NE(m.root, nullptr);
@@ -167,7 +167,7 @@ TEST_F(WeaponModels, GunsHaveAMuzzleAtTheTipOfTheBarrel) {
 }
 
 TEST_F(WeaponModels, TheSkinPartsShareOneMaterialNamedAfterTheWeapon) {
-    for (const Spec& s : specs()) {
+    for (const Expected& s : expectations()) {
         SCOPED_TRACE(s.name);
         Model m = load(s.name);
         ASSERT_NE(m.root, nullptr);
@@ -194,7 +194,7 @@ TEST_F(WeaponModels, TheSkinPartsShareOneMaterialNamedAfterTheWeapon) {
 
 TEST_F(WeaponModels, NoTwoHaveTheSameSideOutline) {
     std::map<std::string, SideView> sides;
-    for (const Spec& s : specs()) sides[s.name] = load(s.name).side;
+    for (const Expected& s : expectations()) sides[s.name] = load(s.name).side;
     for (const auto& [a, sa] : sides)
         for (const auto& [b, sb] : sides) {
             if (a >= b) continue;

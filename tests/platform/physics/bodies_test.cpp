@@ -184,6 +184,39 @@ TEST_F(PhysicsTest, FreezeRotationKeepsTheBodyFromTurning) {
     EXPECT_GT(rb->velocity().z, 1.0f);
 }
 
+// A body whose parts are lopsided (its principal axes lean away from the
+// object's): turned about its up axis for a long while, and knocked off
+// centre, it stays upright and only its heading changes.
+TEST_F(PhysicsTest, FreezeTiltLetsTheBodyTurnAboutTheVerticalOnly) {
+    GameObject* craft = object("craft", {0, 20, 0});
+    GameObject* cabin = object("cabin", {0, 0, 0.5f}, &craft->transform());
+    cabin->addComponent<BoxCollider>()->setSize({2, 2, 5});
+    GameObject* tail = object("tail", {0, 0.8f, -4}, &craft->transform());
+    tail->addComponent<BoxCollider>()->setSize({0.5f, 0.6f, 4});
+    GameObject* top = object("top", {0, 2, 1}, &craft->transform());
+    top->addComponent<BoxCollider>()->setSize({6, 0.2f, 6});
+    auto* rb = craft->addComponent<Rigidbody>();
+    rb->setMass(100.0f);
+    rb->setUseGravity(false);
+    rb->setFreezeTilt(true);
+    for (int i = 0; i < 2000; ++i) {
+        rb->addRelativeTorque({0, 800, 0});
+        rb->addRelativeForce({0, 0, 50});
+        if (i == 500) rb->addForceAtPosition({0, 300, 0}, craft->transform().position() + Vector3{3, 0, 4}, ForceMode::Impulse);
+        step(1);
+    }
+    const Vector3 up = craft->transform().rotation() * Vector3::up();
+    EXPECT_GT(up.y, 0.99999f) << "leaned to (" << up.x << ", " << up.y << ", " << up.z << ")";
+    EXPECT_NEAR(rb->angularVelocity().x, 0.0f, 1e-6f);
+    EXPECT_NEAR(rb->angularVelocity().z, 0.0f, 1e-6f);
+    EXPECT_GT(std::fabs(rb->angularVelocity().y), 0.1f);
+    EXPECT_NEAR(rb->velocity().y, 3.0f, 1.0f) << "the knock's lift stays, its turn does not";
+    rb->setFreezeTilt(false);
+    rb->addForceAtPosition({0, 300, 0}, craft->transform().position() + Vector3{3, 0, 4}, ForceMode::Impulse);
+    step(5);
+    EXPECT_LT((craft->transform().rotation() * Vector3::up()).y, 0.999f) << "free again, it tips";
+}
+
 TEST_F(PhysicsTest, ChildCollidersFormOneBodyWithTheirRigidbody) {
     box("floor", {0, 0, 0}, {40, 1, 40});
     GameObject* crate = object("crate", {0, 4, 0});
