@@ -252,6 +252,11 @@ bool NavMesh::buildFor(GameObject& levelRoot, const NavBuildSettings& settings) 
     return impl_->build(&levelRoot, settings);
 }
 void NavMesh::clear() { impl_->clear(); }
+void NavMesh::setFocus(Vector3 where) {
+    impl_->hasFocus = true;
+    impl_->focus = where;
+}
+void NavMesh::clearFocus() { impl_->hasFocus = false; }
 bool NavMesh::built() const { return impl_->built(); }
 std::uint32_t NavMesh::version() const { return impl_->version; }
 const NavBuildSettings& NavMesh::settings() const { return impl_->settings; }
