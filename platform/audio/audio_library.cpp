@@ -13,8 +13,8 @@
 namespace pd {
 namespace {
 
-// One slot per recipe, made once: by whoever asks first, the background
-// preload or a get() (which waits if the other is making it just then).
+// One slot per recipe, its clip described once by whoever asks first; the
+// samples are made when first read (by a device, or the preload), once.
 struct Slot {
     std::once_flag made;
     std::shared_ptr<const AudioClip> clip;
@@ -41,14 +41,18 @@ Cache& cache() {
 }
 
 const std::shared_ptr<const AudioClip>& make(const std::string& name, Slot& slot) {
-    std::call_once(slot.made, [&] { slot.clip = synth::make(name, AudioLibrary::sampleRate); });
+    std::call_once(slot.made, [&] { slot.clip = synth::describe(name, AudioLibrary::sampleRate); });
     return slot.clip;
+}
+
+void makeSamples(const std::string& name, Slot& slot) {
+    if (const auto& clip = make(name, slot)) clip->data();
 }
 
 }  // namespace
 
 void AudioLibrary::preload() {
-    for (auto& [name, slot] : cache().slots) make(name, *slot);
+    for (auto& [name, slot] : cache().slots) makeSamples(name, *slot);
 }
 
 void AudioLibrary::preloadInBackground() {
@@ -56,7 +60,7 @@ void AudioLibrary::preloadInBackground() {
     if (c.background.joinable()) return;
     try {
         c.background = std::thread([&c] {
-            for (auto& [name, slot] : c.slots) make(name, *slot);
+            for (auto& [name, slot] : c.slots) makeSamples(name, *slot);
         });
     } catch (const std::system_error&) {
         // No thread to spare: each clip is made when first asked for.

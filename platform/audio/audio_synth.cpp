@@ -35,11 +35,14 @@ double midi(int note) { return 440.0 * std::pow(2.0, (note - 69) / 12.0); }
 class Track {
 public:
     Track(int rate, double seconds, bool loop, bool stereo)
-        : rate_(rate), loop_(loop), stereo_(stereo),
-          left_(static_cast<std::size_t>(std::lround(seconds * rate)), 0.0f),
-          right_(stereo ? left_.size() : 0, 0.0f) {}
+        : rate_(rate), seconds_(seconds), loop_(loop), stereo_(stereo),
+          left_(frameCount(seconds, rate), 0.0f), right_(stereo ? left_.size() : 0, 0.0f) {}
 
+    static std::size_t frameCount(double seconds, int rate) {
+        return static_cast<std::size_t>(std::lround(seconds * rate));
+    }
     int rate() const { return rate_; }
+    double seconds() const { return seconds_; }
     std::size_t frames() const { return left_.size(); }
     std::size_t frame(double seconds) const { return static_cast<std::size_t>(std::max(0.0, seconds) * rate_); }
 
@@ -89,6 +92,7 @@ public:
 
 private:
     int rate_;
+    double seconds_;
     bool loop_;
     bool stereo_;
     std::vector<float> left_, right_;
@@ -245,37 +249,76 @@ private:
 
 // ---------------------------------------------------------------- recipes
 
-std::shared_ptr<const AudioClip> shot(int rate) {
-    Track tr(rate, 0.4, false, false);
+// The length and layout of each sound but the radio chirps (whose length
+// follows from their syllables): what a clip is known by before it is made.
+struct Shape {
+    const char* name;
+    double seconds;
+    bool loop;
+    bool stereo;
+};
+constexpr Shape kShapes[] = {
+    {"shot", 0.4, false, false},
+    {"sniper_shot", 1.0, false, false},
+    {"grenade_blast", 1.8, false, false},
+    {"knife", 0.3, false, false},
+    {"click", 0.05, false, false},
+    {"level_complete", 1.6, false, false},
+    {"level_fail", 1.6, false, false},
+    {"menu_music", 4.0, true, true},
+    {"mission_music", 4.0, true, false},
+    {"aircraft_drone", 3.0, true, false},
+    {"wind", 4.0, true, false},
+    {"engine", 2.0, true, false},
+    {"parachute_open", 1.3, false, false},
+    {"landing_rustle", 1.1, false, false},
+    {"chest_swoosh", 1.1, false, false},
+    {"weapon_reload", 0.8, false, false},
+};
+
+const Shape* shapeOf(const std::string& name) {
+    for (const Shape& s : kShapes)
+        if (name == s.name) return &s;
+    return nullptr;
+}
+
+Track track(int rate, const std::string& name) {
+    const Shape& s = *shapeOf(name);
+    return Track(rate, s.seconds, s.loop, s.stereo);
+}
+
+
+std::vector<std::int16_t> shot(int rate) {
+    Track tr = track(rate, "shot");
     Noise rng(11);
     noise(tr, rng, 0.0, 0.4, 0.9f, {22.0, 0.6f});
     noise(tr, rng, 0.0, 0.02, 0.6f, {150.0, 1.0f});
     sweep(tr, 0.0, 0.25, 160.0, 45.0, 0.9f, 14.0);
-    return AudioClip::create("shot", 1, rate, tr.pcm());
+    return tr.pcm();
 }
 
-std::shared_ptr<const AudioClip> sniperShot(int rate) {
-    Track tr(rate, 1.0, false, false);
+std::vector<std::int16_t> sniperShot(int rate) {
+    Track tr = track(rate, "sniper_shot");
     Noise rng(12);
     noise(tr, rng, 0.0, 0.03, 1.0f, {120.0, 0.9f});
     sweep(tr, 0.0, 0.6, 110.0, 40.0, 1.0f, 6.0);
     noise(tr, rng, 0.0, 1.0, 0.35f, {4.0, 0.15f});
     echo(tr, 0.2, 0.3f);
-    return AudioClip::create("sniper_shot", 1, rate, tr.pcm());
+    return tr.pcm();
 }
 
-std::shared_ptr<const AudioClip> grenadeBlast(int rate) {
-    Track tr(rate, 1.8, false, false);
+std::vector<std::int16_t> grenadeBlast(int rate) {
+    Track tr = track(rate, "grenade_blast");
     Noise rng(13);
     noise(tr, rng, 0.0, 1.8, 1.0f, {2.5, 0.04f, false, 0.005});
     sweep(tr, 0.0, 1.2, 70.0, 28.0, 1.0f, 3.0);
     for (int i = 0; i < 40; ++i) noise(tr, rng, rng.range(0.02f, 1.0f), 0.012, 0.3f, {200.0, 0.7f});
-    return AudioClip::create("grenade_blast", 1, rate, tr.pcm());
+    return tr.pcm();
 }
 
-std::shared_ptr<const AudioClip> knife(int rate) {
-    const double length = 0.3;
-    Track tr(rate, length, false, false);
+std::vector<std::int16_t> knife(int rate) {
+    Track tr = track(rate, "knife");
+    const double length = tr.seconds();
     Noise rng(14);
     BandPass band;
     for (std::size_t i = 0; i < tr.frames(); ++i) {
@@ -285,37 +328,37 @@ std::shared_ptr<const AudioClip> knife(int rate) {
         const float s = static_cast<float>(std::sin(kTau * 0.5 * t / length));
         tr.add(i, s * s * band.run(rng.next()));
     }
-    return AudioClip::create("knife", 1, rate, tr.pcm());
+    return tr.pcm();
 }
 
-std::shared_ptr<const AudioClip> click(int rate) {
-    Track tr(rate, 0.05, false, false);
+std::vector<std::int16_t> click(int rate) {
+    Track tr = track(rate, "click");
     Noise rng(15);
     tone(tr, 0.0, 0.05, 1800.0, 0.8f, Wave::Sine, {0.0005, 110.0, 0.005});
     noise(tr, rng, 0.0, 0.004, 0.4f, {0.0, 1.0f});
-    return AudioClip::create("click", 1, rate, tr.pcm());
+    return tr.pcm();
 }
 
-std::shared_ptr<const AudioClip> levelComplete(int rate) {
-    Track tr(rate, 1.6, false, false);
+std::vector<std::int16_t> levelComplete(int rate) {
+    Track tr = track(rate, "level_complete");
     const int notes[] = {72, 76, 79};
     for (int i = 0; i < 3; ++i) tone(tr, 0.13 * i, 0.16, midi(notes[i]), 0.5f, Wave::SoftSquare, {0.005, 3.0, 0.03});
     tone(tr, 0.39, 1.2, midi(84), 0.5f, Wave::SoftSquare, {0.005, 2.0, 0.2});
     tone(tr, 0.39, 1.2, midi(79), 0.3f, Wave::Triangle, {0.01, 2.0, 0.2});
-    return AudioClip::create("level_complete", 1, rate, tr.pcm());
+    return tr.pcm();
 }
 
-std::shared_ptr<const AudioClip> levelFail(int rate) {
-    Track tr(rate, 1.6, false, false);
+std::vector<std::int16_t> levelFail(int rate) {
+    Track tr = track(rate, "level_fail");
     const int notes[] = {67, 66, 65};
     for (int i = 0; i < 3; ++i) tone(tr, 0.3 * i, 0.32, midi(notes[i]), 0.5f, Wave::Triangle, {0.01, 1.5, 0.04});
     tone(tr, 0.9, 0.7, midi(64), 0.5f, Wave::Triangle, {0.01, 1.5, 0.2});
     tone(tr, 0.9, 0.7, midi(52), 0.3f, Wave::Sine, {0.01, 1.5, 0.2});
-    return AudioClip::create("level_fail", 1, rate, tr.pcm());
+    return tr.pcm();
 }
 
-std::shared_ptr<const AudioClip> menuMusic(int rate) {
-    Track tr(rate, 4.0, true, true);
+std::vector<std::int16_t> menuMusic(int rate) {
+    Track tr = track(rate, "menu_music");
     // Am, F, C, G: one bar each; the pad rings into the next bar (and round the loop).
     const int pads[4][3] = {{57, 60, 64}, {53, 57, 60}, {55, 60, 64}, {55, 59, 62}};
     const int bass[4] = {45, 41, 48, 43};
@@ -328,11 +371,11 @@ std::shared_ptr<const AudioClip> menuMusic(int rate) {
             tone(tr, at + 0.25 * k, 0.24, midi(pads[bar][arp[k]] + 12), 0.1f, Wave::SoftSquare, {0.005, 6.0, 0.03},
                  0.5f);
     }
-    return AudioClip::create("menu_music", 2, rate, tr.pcm());
+    return tr.pcm();
 }
 
-std::shared_ptr<const AudioClip> missionMusic(int rate) {
-    Track tr(rate, 4.0, true, false);
+std::vector<std::int16_t> missionMusic(int rate) {
+    Track tr = track(rate, "mission_music");
     Noise rng(16);
     for (int beat = 0; beat < 8; ++beat) {
         const double at = beat * 0.5;
@@ -345,12 +388,12 @@ std::shared_ptr<const AudioClip> missionMusic(int rate) {
     for (int e = 0; e < 16; ++e) noise(tr, rng, e * 0.25, 0.05, 0.15f, {70.0, 0.3f, true});
     const int line[16] = {38, 38, 50, 38, 41, 38, 48, 38, 36, 36, 48, 36, 40, 41, 43, 45};
     for (int e = 0; e < 16; ++e) tone(tr, e * 0.25, 0.24, midi(line[e]), 0.25f, Wave::SoftSquare, {0.005, 8.0, 0.03});
-    return AudioClip::create("mission_music", 1, rate, tr.pcm());
+    return tr.pcm();
 }
 
-std::shared_ptr<const AudioClip> aircraftDrone(int rate) {
-    const double length = 3.0;
-    Track tr(rate, length, true, false);
+std::vector<std::int16_t> aircraftDrone(int rate) {
+    Track tr = track(rate, "aircraft_drone");
+    const double length = tr.seconds();
     Noise rng(17);
     const WaveTable engine({1.0f, 0.5f, 0.33f, 0.25f, 0.2f, 0.16f});
     auto throb = [&](double t) { return static_cast<float>(1.0 + 0.15 * std::sin(kTau * t / length)); };
@@ -358,12 +401,12 @@ std::shared_ptr<const AudioClip> aircraftDrone(int rate) {
     drone(tr, engine, 80.0, 0.5f, throb);
     drone(tr, engine, 82.0, 0.35f, throb);
     loopNoise(tr, rng, 0.5f, [](double) { return 0.05f; }, [](double) { return 1.0f; });
-    return AudioClip::create("aircraft_drone", 1, rate, tr.pcm());
+    return tr.pcm();
 }
 
-std::shared_ptr<const AudioClip> wind(int rate) {
-    const double length = 4.0;
-    Track tr(rate, length, true, false);
+std::vector<std::int16_t> wind(int rate) {
+    Track tr = track(rate, "wind");
+    const double length = tr.seconds();
     Noise rng(18);
     loopNoise(
         tr, rng, 1.0f,
@@ -372,23 +415,22 @@ std::shared_ptr<const AudioClip> wind(int rate) {
             return static_cast<float>(0.55 + 0.3 * std::sin(kTau * t / length + 1.0) +
                                       0.15 * std::sin(kTau * 2.0 * t / length));
         });
-    return AudioClip::create("wind", 1, rate, tr.pcm());
+    return tr.pcm();
 }
 
-std::shared_ptr<const AudioClip> engine(int rate) {
-    Track tr(rate, 2.0, true, false);
+std::vector<std::int16_t> engine(int rate) {
+    Track tr = track(rate, "engine");
     Noise rng(19);
     const WaveTable saw({1.0f, 0.5f, 0.33f, 0.25f, 0.2f, 0.17f, 0.14f, 0.125f});
     drone(tr, saw, 55.0, 0.6f, [](double t) { return static_cast<float>(1.0 + 0.3 * std::sin(kTau * 25.0 * t)); });
     loopNoise(tr, rng, 0.4f, [](double) { return 0.1f; }, [](double) { return 1.0f; });
-    return AudioClip::create("engine", 1, rate, tr.pcm());
+    return tr.pcm();
 }
 
 // A canopy coming out of its bag: fabric flapping faster and louder as the
 // air takes it, then the deep whump of the canopy filling.
-std::shared_ptr<const AudioClip> parachuteOpen(int rate) {
-    const double length = 1.3;
-    Track tr(rate, length, false, false);
+std::vector<std::int16_t> parachuteOpen(int rate) {
+    Track tr = track(rate, "parachute_open");
     Noise rng(20);
     double phase = 0.0;
     float low = 0.0f;
@@ -401,14 +443,13 @@ std::shared_ptr<const AudioClip> parachuteOpen(int rate) {
     }
     sweep(tr, 0.5, 0.7, 95.0, 38.0, 1.0f, 5.0);
     noise(tr, rng, 0.5, 0.8, 0.55f, {5.0, 0.06f, false, 0.01});
-    return AudioClip::create("parachute_open", 1, rate, tr.pcm());
+    return tr.pcm();
 }
 
 // Boots on the ground and the canopy settling on top: a soft thud and a
 // rustle of cloth that dies away.
-std::shared_ptr<const AudioClip> landingRustle(int rate) {
-    const double length = 1.1;
-    Track tr(rate, length, false, false);
+std::vector<std::int16_t> landingRustle(int rate) {
+    Track tr = track(rate, "landing_rustle");
     Noise rng(21);
     sweep(tr, 0.0, 0.35, 90.0, 40.0, 0.9f, 10.0);
     noise(tr, rng, 0.0, 0.08, 0.5f, {40.0, 0.2f});
@@ -417,26 +458,39 @@ std::shared_ptr<const AudioClip> landingRustle(int rate) {
         noise(tr, rng, at, 0.09, 0.35f * (1.0f - at), {25.0, 0.35f, true, 0.01});
     }
     noise(tr, rng, 0.1, 1.0, 0.2f, {3.5, 0.12f, false, 0.05});
-    return AudioClip::create("landing_rustle", 1, rate, tr.pcm());
+    return tr.pcm();
 }
 
 // Garbled speech over a radio: a buzz shaped by two formants per syllable,
 // band-limited, with squelch at both ends.
-std::shared_ptr<const AudioClip> radio(int rate, int n) {
-    Noise rng(100u + static_cast<std::uint32_t>(n));
-    struct Syllable {
-        double start, length, pitch, glide, f1, f2;
-    };
-    std::vector<Syllable> plan;
+struct Syllable {
+    double start, length, pitch, glide, f1, f2;
+};
+struct RadioPlan {
+    Noise rng;  // as the plan left it: the sound goes on drawing from it
+    std::vector<Syllable> syllables;
+    double length = 0.0;
+};
+
+RadioPlan radioPlan(int n) {
+    RadioPlan p{Noise(100u + static_cast<std::uint32_t>(n)), {}, 0.0};
     double at = 0.07;
     const int count = 3 + (n * 2) % 3;
     for (int i = 0; i < count; ++i) {
-        Syllable s{at, rng.range(0.08f, 0.16f), rng.range(140.0f, 200.0f), rng.range(-0.2f, 0.2f),
-                   rng.range(350.0f, 800.0f), rng.range(1000.0f, 2200.0f)};
-        plan.push_back(s);
-        at += s.length + rng.range(0.02f, 0.05f);
+        Syllable s{at, p.rng.range(0.08f, 0.16f), p.rng.range(140.0f, 200.0f), p.rng.range(-0.2f, 0.2f),
+                   p.rng.range(350.0f, 800.0f), p.rng.range(1000.0f, 2200.0f)};
+        p.syllables.push_back(s);
+        at += s.length + p.rng.range(0.02f, 0.05f);
     }
-    const double length = at + 0.08;
+    p.length = at + 0.08;
+    return p;
+}
+
+std::vector<std::int16_t> radio(int rate, int n) {
+    RadioPlan p = radioPlan(n);
+    Noise& rng = p.rng;
+    const std::vector<Syllable>& plan = p.syllables;
+    const double length = p.length;
     Track tr(rate, length, false, false);
     noise(tr, rng, 0.0, 0.05, 0.3f, {30.0, 0.3f, true});
     noise(tr, rng, length - 0.07, 0.06, 0.3f, {30.0, 0.3f, true});
@@ -457,13 +511,12 @@ std::shared_ptr<const AudioClip> radio(int rate, int n) {
             tr.add(first + k, static_cast<float>(std::tanh(3.0 * shape * v)));
         }
     }
-    return AudioClip::create("radio_" + std::to_string(n), 1, rate, tr.pcm());
+    return tr.pcm();
 }
 
 // The reward chest's lid: a wooden creak under a rising whoosh, then a sparkle.
-std::shared_ptr<const AudioClip> chestSwoosh(int rate) {
-    const double length = 1.1;
-    Track tr(rate, length, false, false);
+std::vector<std::int16_t> chestSwoosh(int rate) {
+    Track tr = track(rate, "chest_swoosh");
     Noise rng(16);
     BandPass band;
     for (std::size_t i = 0; i < tr.frames(); ++i) {
@@ -475,12 +528,12 @@ std::shared_ptr<const AudioClip> chestSwoosh(int rate) {
     sweep(tr, 0.0, 0.35, 140.0, 90.0, 0.35f, 5.0);
     for (int k = 0; k < 4; ++k)
         tone(tr, 0.45 + 0.09 * k, 0.5, midi(84 + 3 * k), 0.18f, Wave::Sine, {0.002, 7.0, 0.05});
-    return AudioClip::create("chest_swoosh", 1, rate, tr.pcm());
+    return tr.pcm();
 }
 
 // A rifle made ready: the magazine seated, the slide pulled back and let go.
-std::shared_ptr<const AudioClip> weaponReload(int rate) {
-    Track tr(rate, 0.8, false, false);
+std::vector<std::int16_t> weaponReload(int rate) {
+    Track tr = track(rate, "weapon_reload");
     Noise rng(17);
     noise(tr, rng, 0.02, 0.05, 0.8f, {60.0, 0.5f});
     tone(tr, 0.02, 0.06, 950.0, 0.4f, Wave::Triangle, {0.001, 60.0, 0.01});
@@ -488,7 +541,7 @@ std::shared_ptr<const AudioClip> weaponReload(int rate) {
     noise(tr, rng, 0.56, 0.04, 1.0f, {90.0, 0.8f});
     tone(tr, 0.56, 0.08, 1400.0, 0.45f, Wave::Triangle, {0.0005, 50.0, 0.01});
     sweep(tr, 0.56, 0.1, 220.0, 120.0, 0.4f, 30.0);
-    return AudioClip::create("weapon_reload", 1, rate, tr.pcm());
+    return tr.pcm();
 }
 
 }  // namespace
@@ -505,7 +558,8 @@ const std::vector<Recipe>& recipes() {
     return all;
 }
 
-std::shared_ptr<const AudioClip> make(const std::string& name, int rate) {
+namespace {
+std::vector<std::int16_t> pcm(const std::string& name, int rate) {
     if (name == "shot") return shot(rate);
     if (name == "sniper_shot") return sniperShot(rate);
     if (name == "grenade_blast") return grenadeBlast(rate);
@@ -525,7 +579,33 @@ std::shared_ptr<const AudioClip> make(const std::string& name, int rate) {
     if (name == "landing_rustle") return landingRustle(rate);
     if (name == "chest_swoosh") return chestSwoosh(rate);
     if (name == "weapon_reload") return weaponReload(rate);
-    return nullptr;
+    return {};
+}
+}  // namespace
+
+bool layout(const std::string& name, int rate, Layout& out) {
+    if (const Shape* s = shapeOf(name)) {
+        out = {s->stereo ? 2 : 1, static_cast<int>(Track::frameCount(s->seconds, rate))};
+        return true;
+    }
+    for (int n = 1; n <= 3; ++n) {
+        if (name != "radio_" + std::to_string(n)) continue;
+        out = {1, static_cast<int>(Track::frameCount(radioPlan(n).length, rate))};
+        return true;
+    }
+    return false;
+}
+
+std::shared_ptr<const AudioClip> make(const std::string& name, int rate) {
+    Layout l;
+    if (!layout(name, rate, l)) return nullptr;
+    return AudioClip::create(name, l.channels, rate, pcm(name, rate));
+}
+
+std::shared_ptr<const AudioClip> describe(const std::string& name, int rate) {
+    Layout l;
+    if (!layout(name, rate, l)) return nullptr;
+    return AudioClip::deferred(name, l.channels, rate, l.frames, [name, rate] { return pcm(name, rate); });
 }
 
 }  // namespace pd::synth

@@ -83,6 +83,8 @@ private:
     bool destroyQueued_ = false;
     std::int32_t listIndex_[3] = {-1, -1, -1};
     std::int32_t firstRoutine_ = -1;  // head of this component's routine list
+    std::uint32_t typeBucket_ = 0;    // the world's list of this concrete type
+    std::int32_t typeSlot_ = -1;      // the place in it
 };
 
 }  // namespace pd

@@ -110,6 +110,17 @@ void World::frame(double realDeltaTime) {
         list.resize(out);
         holes_[l] = 0;
     }
+    for (const auto& b : buckets_) {
+        if (b->holes == 0) continue;
+        std::size_t out = 0;
+        for (Component* c : b->members) {
+            if (!c) continue;
+            c->typeSlot_ = static_cast<std::int32_t>(out);
+            b->members[out++] = c;
+        }
+        b->members.resize(out);
+        b->holes = 0;
+    }
     runHooks(FrameHook::EndOfFrame);
 }
 
@@ -180,6 +191,16 @@ void World::registerComponent(Component& c) {
             lists_[l].push_back(&c);
         }
     }
+    TypeBucket* bucket = lastBucket_;
+    if (!bucket || bucket->cppName != c.cppName_) {
+        auto [it, added] = bucketByName_.try_emplace(c.cppName_, static_cast<std::uint32_t>(buckets_.size()));
+        if (added) buckets_.push_back(std::make_unique<TypeBucket>(TypeBucket{c.cppName_, it->second, {}}));
+        bucket = buckets_[it->second].get();
+        lastBucket_ = bucket;
+    }
+    c.typeBucket_ = bucket->index;
+    c.typeSlot_ = static_cast<std::int32_t>(bucket->members.size());
+    bucket->members.push_back(&c);
 }
 
 void World::unregisterComponent(Component& c) {
@@ -189,6 +210,12 @@ void World::unregisterComponent(Component& c) {
             c.listIndex_[l] = -1;
             ++holes_[l];
         }
+    }
+    if (c.typeSlot_ >= 0) {
+        TypeBucket& b = *buckets_[c.typeBucket_];
+        b.members[static_cast<std::size_t>(c.typeSlot_)] = nullptr;
+        ++b.holes;
+        c.typeSlot_ = -1;
     }
     if (c.firstRoutine_ >= 0) stopRoutinesOf(c, AllRoutines);
     // Routines still on the call stack end at their next suspension; by then
@@ -488,6 +515,96 @@ void World::forEachComponent(const std::function<bool(Component&)>& visit, bool 
     for (const auto& s : scenes_)
         for (GameObject* r : s->roots())
             if (!visitTree(*r, visit, includeInactive)) return;
+}
+
+void World::judge(TypeQuery& q, std::size_t bucket) {
+    const TypeBucket& b = *buckets_[bucket];
+    for (const Component* c : b.members) {
+        if (!c) continue;
+        if (q.matches(*c)) q.buckets.push_back(&b);
+        return;
+    }
+    q.undecided.push_back(bucket);
+}
+
+const std::vector<Component*>& World::ofType(const std::type_info& type, bool (*matches)(const Component&)) {
+    TypeQuery* q = nullptr;
+    for (const auto& each : queries_) {
+        if (*each->type == type) {
+            q = each.get();
+            break;
+        }
+    }
+    if (!q) q = queries_.emplace_back(std::make_unique<TypeQuery>(TypeQuery{&type, matches, {}})).get();
+    // A type is judged on one of its components; one with none left waits.
+    for (std::size_t i = q->undecided.size(); i-- > 0;) {
+        const std::size_t bucket = q->undecided[i];
+        q->undecided.erase(q->undecided.begin() + static_cast<std::ptrdiff_t>(i));
+        judge(*q, bucket);
+    }
+    for (; q->bucketsSeen < buckets_.size(); ++q->bucketsSeen) judge(*q, q->bucketsSeen);
+    q->result.clear();
+    for (const TypeBucket* b : q->buckets)
+        for (Component* c : b->members)
+            if (c) q->result.push_back(c);
+    return q->result;
+}
+
+namespace {
+int depthOf(const Transform* t) {
+    int d = 0;
+    for (; t->parent(); t = t->parent()) ++d;
+    return d;
+}
+template <class Range>
+std::size_t indexIn(const Range& range, const void* item) {
+    std::size_t i = 0;
+    for (const auto* x : range) {
+        if (x == item) return i;
+        ++i;
+    }
+    return i;
+}
+}  // namespace
+
+bool World::precedesInSceneOrder(const GameObject& a, const GameObject& b) const {
+    const Transform* ta = &a.transform();
+    const Transform* tb = &b.transform();
+    int da = depthOf(ta), db = depthOf(tb);
+    // An object comes before everything below it.
+    for (; da > db; --da) {
+        ta = ta->parent();
+        if (ta == tb) return false;
+    }
+    for (; db > da; --db) {
+        tb = tb->parent();
+        if (tb == ta) return true;
+    }
+    if (ta == tb) return false;
+    while (ta->parent() != tb->parent()) {
+        ta = ta->parent();
+        tb = tb->parent();
+    }
+    if (const Transform* p = ta->parent()) return indexIn(p->children(), ta) < indexIn(p->children(), tb);
+    const Scene* sa = ta->gameObject().scene();
+    const Scene* sb = tb->gameObject().scene();
+    if (sa != sb) {
+        for (const auto& s : scenes_) {
+            if (s.get() == sa) return true;
+            if (s.get() == sb) return false;
+        }
+        return false;
+    }
+    return indexIn(sa->roots(), &ta->gameObject()) < indexIn(sa->roots(), &tb->gameObject());
+}
+
+bool World::precedesInSceneOrder(const Component& a, const Component& b) const {
+    if (&a.gameObject() != &b.gameObject()) return precedesInSceneOrder(a.gameObject(), b.gameObject());
+    for (const auto& c : a.gameObject().components()) {
+        if (c.get() == &a) return &a != &b;
+        if (c.get() == &b) return false;
+    }
+    return false;
 }
 
 GameObject* World::findByPath(std::string_view path) const {

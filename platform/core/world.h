@@ -10,6 +10,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <typeinfo>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/core/component.h"
@@ -77,6 +79,20 @@ public:
             includeInactive);
         return found;
     }
+    // Every component that is a T (a subclass included), active or not,
+    // grouped by concrete type, each group in the order made. The world files
+    // every component under its concrete type as it is made, so a system that
+    // looks for one type every few frames reads this instead of walking the
+    // world. The list is valid until the next call for T.
+    template <class T>
+    const std::vector<Component*>& componentsOfType() {
+        return ofType(typeid(T), [](const Component& c) { return dynamic_cast<const T*>(&c) != nullptr; });
+    }
+    // Whether a comes before b in the order forEachComponent visits objects
+    // (scenes in load order, roots in file order, each object before its children).
+    bool precedesInSceneOrder(const GameObject& a, const GameObject& b) const;
+    // The same for components; those of one object in the order they were added.
+    bool precedesInSceneOrder(const Component& a, const Component& b) const;
     // "Root/Child/Leaf": names from a scene root, first match among siblings, inactive included.
     GameObject* findByPath(std::string_view path) const;
 
@@ -197,6 +213,30 @@ private:
     std::string pendingScene_;
     int pendingIndex_ = -1;
     bool lastLoadFailed_ = false;
+
+    // Components by concrete type (their C++ name), in creation order;
+    // destroyed ones leave holes, compacted at the end of the frame.
+    struct TypeBucket {
+        const char* cppName;
+        std::uint32_t index;
+        std::vector<Component*> members;
+        std::size_t holes = 0;
+    };
+    // The concrete types that are a T, for componentsOfType<T>.
+    struct TypeQuery {
+        const std::type_info* type;
+        bool (*matches)(const Component&);
+        std::vector<const TypeBucket*> buckets;
+        std::size_t bucketsSeen = 0;         // buckets_[0 .. bucketsSeen) are judged
+        std::vector<std::size_t> undecided;  // empty when judged: asked again later
+        std::vector<Component*> result;
+    };
+    const std::vector<Component*>& ofType(const std::type_info& type, bool (*matches)(const Component&));
+    void judge(TypeQuery& q, std::size_t bucket);
+    std::vector<std::unique_ptr<TypeBucket>> buckets_;
+    std::vector<std::unique_ptr<TypeQuery>> queries_;
+    std::unordered_map<const char*, std::uint32_t> bucketByName_;
+    TypeBucket* lastBucket_ = nullptr;  // components often come in runs of one type
 
     // Components by per-frame step, in creation order; destroyed ones leave holes.
     std::vector<Component*> lists_[3];

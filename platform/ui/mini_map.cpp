@@ -52,21 +52,36 @@ void MiniMap::makeBlips() {
     }
 }
 
+namespace {
+// The first enabled collider on an active object, searching the object and
+// then its children depth first.
+Collider* firstLiveCollider(const GameObject& g) {
+    if (!g.activeInHierarchy()) return nullptr;
+    for (const auto& c : g.components())
+        if (auto* collider = dynamic_cast<Collider*>(c.get()); collider && collider->isActiveAndEnabled()) return collider;
+    for (const Transform* child : g.transform().children())
+        if (Collider* found = firstLiveCollider(child->gameObject())) return found;
+    return nullptr;
+}
+}  // namespace
+
 void MiniMap::scan() {
     nextScan_ = Time::unscaledTime() + std::max(scanInterval, 0.0f);
     tracked_.clear();
-    World::current().forEachComponent([this](Component& c) {
-        auto* agent = dynamic_cast<NavMeshAgent*>(&c);
-        if (!agent || !agent->isActiveAndEnabled() || agent->gameObject().layer() != enemyLayer) return true;
-        colliders_.clear();
-        agent->gameObject().getComponentsInChildren<Collider>(colliders_);
-        for (Collider* collider : colliders_) {
-            if (!collider->isActiveAndEnabled()) continue;
+    World& world = World::current();
+    for (Component* c : world.componentsOfType<NavMeshAgent>()) {
+        auto* agent = static_cast<NavMeshAgent*>(c);
+        if (!agent->isActiveAndEnabled() || agent->gameObject().layer() != enemyLayer) continue;
+        if (Collider* collider = firstLiveCollider(agent->gameObject()))
             tracked_.push_back({Ref<NavMeshAgent>(agent), Ref<Collider>(collider)});
-            break;
-        }
-        return true;
-    });
+    }
+    // With more enemies than blips, the ones shown are the first in scene
+    // order, so which get a blip does not depend on when each was made.
+    if (tracked_.size() > blips_.size()) {
+        std::sort(tracked_.begin(), tracked_.end(), [&world](const Tracked& a, const Tracked& b) {
+            return world.precedesInSceneOrder(a.agent->gameObject(), b.agent->gameObject());
+        });
+    }
 }
 
 const Transform* MiniMap::centreTransform() const {

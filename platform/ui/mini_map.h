@@ -6,9 +6,9 @@
 // An enemy is an object on `enemyLayer` (13, the enemy hit layer) that
 // carries an active, enabled NavMeshAgent and an enabled collider on itself
 // or below. Enemies switch their colliders or their agent off when they
-// die, so a body left lying drops off the map at once. The world is
-// searched for them every `scanInterval` seconds of real time; in between
-// the ones found are followed frame by frame.
+// die, so a body left lying drops off the map at once. The world's list of
+// agents is looked through every `scanInterval` seconds of real time; in
+// between the ones found are followed frame by frame.
 //
 // The blips are child Images of the panel, made once when the panel starts
 // (`maxBlips` of them, named "Blip0", "Blip1", ...) and switched on and off
@@ -71,7 +71,6 @@ private:
     std::vector<Ref<GameObject>> blips_;
     std::vector<Ref<RectTransform>> blipRects_;
     std::vector<Tracked> tracked_;
-    std::vector<Collider*> colliders_;  // reused by the scans
     float nextScan_ = 0.0f;
     int shown_ = 0;
 };

@@ -189,6 +189,7 @@ private:
     std::vector<Vector3> scratchPath_;
     std::vector<Collider*> scratchColliders_;
     std::vector<Foe> scratchFoes_;
+    std::vector<Component*> scratchSoldiers_;
     int shotMask_ = ~0;
     float deadzone_ = 0.2f;
 };

@@ -52,35 +52,41 @@ std::optional<Vector3> ObjectiveGuide::escort(Objective& out) {
 }
 
 std::optional<Vector3> ObjectiveGuide::arrow() const {
-    // The arrow shows while the chain has a checkpoint to reach, and points at it.
+    // The arrow shows while the chain has a checkpoint to reach, and points
+    // at it; with more than one such chain, the first in the scene counts.
+    World& world = World::current();
+    const Component* first = nullptr;
     std::optional<Vector3> goal;
-    World::current().forEachComponent([&](Component& comp) {
-        auto* chain = dynamic_cast<CheckpointController*>(&comp);
-        if (!chain || !chain->isActiveAndEnabled()) return true;
+    for (Component* comp : world.componentsOfType<CheckpointController>()) {
+        auto* chain = static_cast<CheckpointController*>(comp);
+        if (!chain->isActiveAndEnabled()) continue;
         const LookAtTarget* pointer = chain->Arrow.get();
-        if (!pointer || !pointer->gameObject().activeInHierarchy()) return true;
-        if (const GameObject* target = pointer->target.get(); target && target->activeInHierarchy()) {
-            goal = target->transform().position();
-            return false;
-        }
-        return true;
-    });
+        if (!pointer || !pointer->gameObject().activeInHierarchy()) continue;
+        const GameObject* target = pointer->target.get();
+        if (!target || !target->activeInHierarchy()) continue;
+        if (first && !world.precedesInSceneOrder(*comp, *first)) continue;
+        first = comp;
+        goal = target->transform().position();
+    }
     return goal;
 }
 
 std::optional<Vector3> ObjectiveGuide::wayOut(Vector3 from) const {
+    // The nearest; of two as near, the first in the scene.
+    World& world = World::current();
+    const Component* bestTrigger = nullptr;
     std::optional<Vector3> best;
     float bestDistance = Mathf::Infinity;
-    World::current().forEachComponent([&](Component& comp) {
-        if (!dynamic_cast<maptrigger*>(&comp) || !comp.isActiveAndEnabled()) return true;
-        const Vector3 p = comp.transform().position();
+    for (Component* comp : world.componentsOfType<maptrigger>()) {
+        if (!comp->isActiveAndEnabled()) continue;
+        const Vector3 p = comp->transform().position();
         const float d = Vector3::Distance(p, from);
-        if (d < bestDistance) {
+        if (d < bestDistance || (d == bestDistance && bestTrigger && world.precedesInSceneOrder(*comp, *bestTrigger))) {
             bestDistance = d;
+            bestTrigger = comp;
             best = p;
         }
-        return true;
-    });
+    }
     return best;
 }
 

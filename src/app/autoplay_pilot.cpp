@@ -158,13 +158,21 @@ void Pilot::scanForSoldiers(float now) {
     // The hit boxes of a soldier already known are not looked up again.
     scratchFoes_.swap(known_);
     known_.clear();
-    World::current().forEachComponent([&](Component& c) {
-        const bool enemy = dynamic_cast<EnemyBehaviourAI*>(&c) != nullptr;
-        if (!enemy && !dynamic_cast<Damageable*>(&c)) return true;
+    // Game enemies and anything the kit's weapons hurt, in scene order.
+    World& world = World::current();
+    scratchSoldiers_.clear();
+    for (Component* c : world.componentsOfType<EnemyBehaviourAI>())
+        if (c->gameObject().activeInHierarchy()) scratchSoldiers_.push_back(c);
+    for (Component* c : world.componentsOfType<Damageable>())
+        if (c->gameObject().activeInHierarchy() && !dynamic_cast<EnemyBehaviourAI*>(c)) scratchSoldiers_.push_back(c);
+    std::sort(scratchSoldiers_.begin(), scratchSoldiers_.end(),
+              [&world](const Component* a, const Component* b) { return world.precedesInSceneOrder(*a, *b); });
+    for (Component* soldier : scratchSoldiers_) {
+        Component& c = *soldier;
         Foe f;
         f.object = &c.gameObject();
         f.brain = &c;
-        if (!alive(f)) return true;
+        if (!alive(f)) continue;
         auto seen = std::find_if(scratchFoes_.begin(), scratchFoes_.end(),
                                  [&](const Foe& k) { return k.brain.get() == &c; });
         if (seen != scratchFoes_.end()) {
@@ -177,8 +185,7 @@ void Pilot::scanForSoldiers(float now) {
                     f.hitBoxes.emplace_back(hitBox);
         }
         if (!f.hitBoxes.empty()) known_.push_back(std::move(f));
-        return true;
-    });
+    }
     scratchFoes_.clear();
 }
 

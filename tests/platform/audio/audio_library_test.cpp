@@ -46,7 +46,12 @@ TEST(AudioLibrary, MakingASoundAgainGivesTheSameSamples) {
     for (const auto& name : AudioLibrary::names()) {
         auto again = AudioLibrary::synthesize(name);
         ASSERT_NE(again, nullptr) << name;
-        EXPECT_TRUE(again->data() == AudioLibrary::get(name)->data()) << name;
+        auto shared = AudioLibrary::get(name);
+        // The length is known before the samples are made, and is theirs.
+        EXPECT_EQ(shared->samples(), again->samples()) << name;
+        EXPECT_EQ(shared->channels(), again->channels()) << name;
+        EXPECT_TRUE(again->data() == shared->data()) << name;
+        EXPECT_EQ(shared->data().size(), static_cast<std::size_t>(shared->samples() * shared->channels())) << name;
     }
     EXPECT_FALSE(AudioLibrary::get("radio_1")->data() == AudioLibrary::get("radio_2")->data());
 }
@@ -84,6 +89,36 @@ TEST(AudioClip, OnlyMonoAndStereoAtAPositiveRateAreClips) {
     ASSERT_NE(stereo, nullptr);
     EXPECT_EQ(stereo->samples(), 2) << "the half frame at the end is dropped";
     EXPECT_FLOAT_EQ(stereo->length(), 0.02f);
+}
+
+TEST(AudioClip, DeferredSamplesAreMadeOnceWhenFirstRead) {
+    struct Case {
+        const char* what;
+        std::vector<std::int16_t> made;
+        std::vector<std::int16_t> read;
+    };
+    const Case cases[] = {
+        {"as long as said", {1, 2, 3, 4, 5, 6}, {1, 2, 3, 4, 5, 6}},
+        {"longer: cut", {1, 2, 3, 4, 5, 6, 7, 8}, {1, 2, 3, 4, 5, 6}},
+        {"shorter: padded with silence", {1, 2, 3}, {1, 2, 3, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        int calls = 0;
+        auto clip = AudioClip::deferred("d", 2, 100, 3, [&] {
+            ++calls;
+            return c.made;
+        });
+        ASSERT_NE(clip, nullptr) << c.what;
+        EXPECT_EQ(clip->samples(), 3) << c.what;
+        EXPECT_FLOAT_EQ(clip->length(), 0.03f) << c.what;
+        EXPECT_EQ(calls, 0) << c.what << ": nothing is made before the samples are read";
+        EXPECT_EQ(clip->data(), c.read) << c.what;
+        EXPECT_EQ(clip->data(), c.read) << c.what;
+        EXPECT_EQ(calls, 1) << c.what;
+    }
+    LogCapture log;
+    EXPECT_EQ(AudioClip::deferred("x", 3, 100, 1, [] { return std::vector<std::int16_t>{}; }), nullptr);
+    EXPECT_EQ(log.lines().size(), 1u);
 }
 
 }  // namespace

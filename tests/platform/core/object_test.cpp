@@ -137,6 +137,71 @@ TEST(Lookups, FindObjectOfTypeSearchesActiveObjectsInSceneOrder) {
     EXPECT_EQ(findObjectOfType<Other>(true), a->getComponent<Other>());
 }
 
+class SubMarker : public Marker {};
+
+TEST(Lookups, ComponentsOfTypeFollowComponentsAsTheyComeAndGo) {
+    World world;
+    GameObject* hidden = GameObject::create("Hidden");
+    hidden->setActive(false);
+    Marker* before = hidden->addComponent<Marker>(1);
+    GameObject* a = GameObject::create("A");
+    a->addComponent<Other>();
+    EXPECT_EQ(world.componentsOfType<Marker>(), (std::vector<Component*>{before})) << "inactive ones count";
+    EXPECT_TRUE(world.componentsOfType<SubMarker>().empty());
+
+    Marker* sub = a->addComponent<SubMarker>();
+    Marker* later = GameObject::create("B")->addComponent<Marker>(3);
+    EXPECT_EQ(world.componentsOfType<Marker>(), (std::vector<Component*>{before, later, sub}))
+        << "subclasses count; each concrete type in the order made";
+    EXPECT_EQ(world.componentsOfType<SubMarker>(), (std::vector<Component*>{sub}));
+    EXPECT_EQ(world.componentsOfType<Other>().size(), 1u);
+
+    destroy(hidden);
+    destroy(a);
+    world.frame(0.01);
+    EXPECT_EQ(world.componentsOfType<Marker>(), (std::vector<Component*>{later}));
+    EXPECT_TRUE(world.componentsOfType<Other>().empty());
+
+    EXPECT_TRUE(world.componentsOfType<SubMarker>().empty());
+    Marker* again = GameObject::create("C")->addComponent<SubMarker>();
+    EXPECT_EQ(world.componentsOfType<Marker>(), (std::vector<Component*>{later, again}));
+}
+
+class Gadget : public Component {};
+
+TEST(Lookups, ATypeAskedForFirstWhenItsComponentsAreGoneIsJudgedLater) {
+    World world;
+    Component* first = GameObject::create("G")->addComponent<Gadget>();
+    world.destroyImmediate(&first->gameObject());
+    EXPECT_TRUE(world.componentsOfType<Gadget>().empty());
+    Component* second = GameObject::create("H")->addComponent<Gadget>();
+    EXPECT_EQ(world.componentsOfType<Gadget>(), (std::vector<Component*>{second}));
+}
+
+TEST(Lookups, SceneOrderPutsEachObjectBeforeItsChildrenAndSiblingsByIndex) {
+    World world;
+    GameObject* first = GameObject::create("First");
+    GameObject* second = GameObject::create("Second");
+    GameObject* child = GameObject::create("Child", &second->transform());
+    GameObject* grandchild = GameObject::create("Grandchild", &child->transform());
+    GameObject* sibling = GameObject::create("Sibling", &second->transform());
+    GameObject* moved = GameObject::create("Moved");  // made last, placed under the first root
+    moved->transform().setParent(&first->transform());
+    GameObject* kept = GameObject::create("Kept");
+    dontDestroyOnLoad(kept);
+
+    // Each list is in the order forEachComponent visits objects.
+    const std::vector<GameObject*> order{kept, first, moved, second, child, grandchild, sibling};
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        for (std::size_t j = 0; j < order.size(); ++j) {
+            SCOPED_TRACE(order[i]->name() + " against " + order[j]->name());
+            EXPECT_EQ(world.precedesInSceneOrder(*order[i], *order[j]), i < j);
+        }
+    }
+    sibling->transform().setSiblingIndex(0);
+    EXPECT_TRUE(world.precedesInSceneOrder(*sibling, *grandchild));
+}
+
 TEST(Lookups, FindByPathFollowsNamesFromASceneRoot) {
     World world;
     GameObject* root = GameObject::create("Root");

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
@@ -178,6 +179,18 @@ TEST_F(MiniMapTest, TheBlipsAreMadeOnceAndNeverMoreThanMaxBlips) {
         ASSERT_NE(image, nullptr);
         EXPECT_FALSE(image->raycastTarget) << "blips must not swallow touches meant for the controls";
     }
+}
+
+TEST_F(MiniMapTest, WithMoreEnemiesThanBlipsTheFirstInSceneOrderShow) {
+    for (int i = 0; i < 5; ++i) enemy("E" + std::to_string(i), {static_cast<float>(i), 0, 5});
+    // Made last, but placed first among the roots.
+    enemy("E5", {5, 0, 5})->transform().setSiblingIndex(0);
+    frames(1);
+    ASSERT_EQ(map->shownBlips(), 4);
+    std::vector<float> metresRight;
+    for (const Vector2& spot : blipSpots()) metresRight.push_back(std::round(spot.x / kUnitsPerMetre));
+    std::sort(metresRight.begin(), metresRight.end());
+    EXPECT_EQ(metresRight, (std::vector<float>{0, 1, 2, 5}));
 }
 
 TEST_F(MiniMapTest, AGivenCentreIsUsedInsteadOfTheCamera) {
