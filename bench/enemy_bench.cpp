@@ -1,21 +1,28 @@
 // Enemy costs against their goals: one whole frame of an arena battle (the
 // registry's drive, the attack routines, the crowd and the physics step)
-// with 50, 200 and 500 enemies (goal: 500 under 2 ms a frame), and one cover
-// search with 100 markers around the player (goal under 20 us).
+// with 50 to 2000 enemies (goals: 500 within 1.5 ms a frame, and the cost
+// per enemy at 2000 within twice the cost at 200), each beside a bare
+// DetourCrowd of as many agents on the same mesh, every one of them walking
+// (raw_us); and one cover search with 100 markers around the player (goal
+// under 20 us).
 //
 // Both also count heap allocations inside the timed part: the registry's
 // drive and the cover search must not allocate in steady state. (In the
 // frame, the headless sound backend's record of each play and the frame of
 // each attack routine started are counted too.)
 
+#include <DetourCommon.h>
+#include <DetourCrowd.h>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <new>
 #include <string>
@@ -268,6 +275,87 @@ struct Phases {
     }
 };
 
+// The reference: `count` agents in a bare DetourCrowd on the arena's mesh,
+// sized, sped and steered as the enemies' agents are (the same flags and
+// avoidance settings), all of them walking: each heads for a spot within
+// shooting range of the middle and picks another on arrival. Mean time of
+// one crowd step, in microseconds, over `frames` steps after a warm-up.
+double rawCrowdFrame(const dtNavMesh& mesh, int count, int frames) {
+    struct Free {
+        void operator()(dtCrowd* c) const { dtFreeCrowd(c); }
+        void operator()(dtNavMeshQuery* q) const { dtFreeNavMeshQuery(q); }
+    };
+    std::unique_ptr<dtCrowd, Free> crowd(dtAllocCrowd());
+    std::unique_ptr<dtNavMeshQuery, Free> query(dtAllocNavMeshQuery());
+    if (!crowd->init(count, 0.8f, const_cast<dtNavMesh*>(&mesh)) || dtStatusFailed(query->init(&mesh, 2048)))
+        return 0;
+    dtObstacleAvoidanceParams avoid = *crowd->getObstacleAvoidanceParams(0);
+    avoid.velBias = 0.5f;
+    avoid.adaptiveDivs = 5;
+    avoid.adaptiveRings = 2;
+    avoid.adaptiveDepth = 2;
+    crowd->setObstacleAvoidanceParams(0, &avoid);
+    const dtQueryFilter* filter = crowd->getFilter(0);
+    const float extents[3] = {2, 4, 2};
+    Lcg rng(11);
+    auto spot = [&](float minR, float maxR, float* out, dtPolyRef& ref) {
+        for (;;) {
+            const float r = rng.range(minR, maxR), a = rng.range(0, 6.2832f);
+            const float p[3] = {std::cos(a) * r, 0, std::sin(a) * r};
+            ref = 0;
+            query->findNearestPoly(p, extents, filter, &ref, out);
+            if (ref) return;
+        }
+    };
+    dtCrowdAgentParams params{};
+    params.radius = 0.4f;
+    params.height = 1.8f;
+    params.maxAcceleration = 8.0f;
+    params.maxSpeed = 4.5f;
+    params.collisionQueryRange = params.radius * 8.0f;
+    params.pathOptimizationRange = params.radius * 30.0f;
+    params.separationWeight = 2.0f;
+    params.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO |
+                         DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION;
+    std::vector<std::array<float, 3>> goals(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        float at[3];
+        dtPolyRef ref;
+        spot(12, kArena - 4, at, ref);
+        const int index = crowd->addAgent(at, &params);
+        if (index < 0) return 0;
+        spot(4, kShotRange, goals[static_cast<std::size_t>(index)].data(), ref);
+        crowd->requestMoveTarget(index, ref, goals[static_cast<std::size_t>(index)].data());
+    }
+    auto retarget = [&] {
+        for (int i = 0; i < count; ++i) {
+            const dtCrowdAgent* a = crowd->getAgent(i);
+            if (dtVdist2DSqr(a->npos, goals[static_cast<std::size_t>(i)].data()) > 1.0f) continue;
+            dtPolyRef ref;
+            spot(4, kShotRange, goals[static_cast<std::size_t>(i)].data(), ref);
+            crowd->requestMoveTarget(i, ref, goals[static_cast<std::size_t>(i)].data());
+        }
+    };
+    for (int i = 0; i < 600; ++i) {
+        retarget();
+        crowd->update(static_cast<float>(kFrame), nullptr);
+    }
+    double total = 0;
+    for (int i = 0; i < frames; ++i) {
+        retarget();
+        const auto t0 = std::chrono::steady_clock::now();
+        crowd->update(static_cast<float>(kFrame), nullptr);
+        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    }
+    return total / frames * 1e6;
+}
+
+// Cost per enemy of each size run so far, so that the larger ones can say how they compare.
+std::map<int, double>& perEnemySoFar() {
+    static std::map<int, double> m;
+    return m;
+}
+
 void BM_EnemyFrame(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
     Arena arena(150);
@@ -320,7 +408,7 @@ void BM_EnemyFrame(benchmark::State& state) {
     shots = hits = arrivals = picks = 0;
     allocations = 0;
     std::int64_t frames = 0;
-    double worst = 0;
+    double worst = 0, total = 0;
     for (auto _ : state) {
         movePlayer();
         counting = true;
@@ -331,12 +419,21 @@ void BM_EnemyFrame(benchmark::State& state) {
         const double s = std::chrono::duration<double>(t1 - t0).count();
         state.SetIterationTime(s);
         worst = std::max(worst, s);
+        total += s;
         ++frames;
         countPicks();
     }
     pd::Log::setHook({});
     const Phases phases(enemies);
     const double perFrame = 1.0 / static_cast<double>(std::max<std::int64_t>(frames, 1));
+    const double meanUs = total * perFrame * 1e6;
+    const double perEnemy = meanUs / count;
+    perEnemySoFar()[count] = perEnemy;
+    state.counters["us/enemy"] = perEnemy;
+    if (count > 200 && perEnemySoFar().count(200)) state.counters["x_per_enemy_of_200"] = perEnemy / perEnemySoFar()[200];
+    const double raw = rawCrowdFrame(*pd::NavMesh::current().detourMesh(), count, 300);
+    state.counters["raw_us"] = raw;
+    state.counters["raw_us/agent"] = raw / count;
     state.counters["worst_ms"] = worst * 1e3;
     state.counters["allocs/frame"] = static_cast<double>(allocations.load()) * perFrame;
     state.counters["shots/frame"] = static_cast<double>(shots) * perFrame;
@@ -349,8 +446,9 @@ void BM_EnemyFrame(benchmark::State& state) {
     state.counters["cover"] = phases.inCover;
 }
 // A fixed number of frames (20 s of play) after the warm-up, so every run
-// measures the same stretch of the battle.
-BENCHMARK(BM_EnemyFrame)->Arg(50)->Arg(200)->Arg(500)->Iterations(1200)->UseManualTime()->Unit(benchmark::kMicrosecond);
+// measures the same stretch of the battle. Run the sizes in this order: each
+// one past 200 compares its cost per enemy with 200's.
+BENCHMARK(BM_EnemyFrame)->Arg(50)->Arg(200)->Arg(500)->Arg(1000)->Arg(2000)->Iterations(1200)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // One search by a cover seeker with 100 markers within shooting range of the
 // player (and 50 more out of it). Each search releases and excludes the

@@ -10,6 +10,34 @@
 
 namespace pd {
 
+Transform::~Transform() {
+    if (watcher_) watcher_->forget(*this);
+}
+
+void Transform::addWatched(Transform* from, PoseWatcher* w, std::uint32_t n) {
+    for (Transform* t = from; t; t = t->parent_) {
+        t->watchCount_ += n;
+        t->watcher_ = w;
+    }
+}
+
+void Transform::removeWatched(Transform* from, std::uint32_t n) {
+    for (Transform* t = from; t; t = t->parent_) {
+        t->watchCount_ = t->watchCount_ > n ? t->watchCount_ - n : 0;
+        if (t->watchCount_ == 0 && t->watcher_) {
+            PoseWatcher* w = t->watcher_;
+            t->watcher_ = nullptr;
+            w->forget(*t);
+        }
+    }
+}
+
+void Transform::watch(PoseWatcher& w) { addWatched(this, &w, 1); }
+
+void Transform::unwatch() {
+    if (watchCount_ > 0) removeWatched(this, 1);
+}
+
 Vector3 Transform::position() const {
     return parent_ ? parent_->transformPoint(localPosition_) : localPosition_;
 }
@@ -81,6 +109,8 @@ void Transform::detachFromParent() {
     if (!parent_) return;
     auto& siblings = parent_->children_;
     siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+    // What is watched here is no longer below the old parents.
+    if (watchCount_ > 0) removeWatched(parent_, watchCount_);
     parent_ = nullptr;
 }
 
@@ -106,6 +136,7 @@ void Transform::setParent(Transform* parent, bool worldPositionStays) {
     if (parent) {
         parent_ = parent;
         parent->children_.push_back(this);
+        if (watchCount_ > 0) addWatched(parent, watcher_, watchCount_);
         Scene* newScene = parent->owner_->scene();
         if (newScene && newScene != oldScene && World::currentOrNull())
             World::current().moveTreeToScene(*owner_, *newScene);

@@ -12,12 +12,29 @@
 namespace pd {
 
 class GameObject;
+class Transform;
 
 enum class Space { World, Self };
+
+// A mirror of part of the scene kept elsewhere (the physics world). It
+// watches the transforms it mirrors: each touch of one of them, or of one of
+// their ancestors, is told to it as it happens, so the mirror looks only at
+// what moved instead of at everything it holds.
+class PoseWatcher {
+public:
+    // `t` (watched itself or above a watched one) changed its local pose or its parent.
+    virtual void poseMoved(Transform& t) = 0;
+    // `t` is no longer watched (or is going away): drop anything kept about it.
+    virtual void forget(Transform& t) = 0;
+
+protected:
+    ~PoseWatcher() = default;
+};
 
 class Transform {
 public:
     explicit Transform(GameObject& owner) : owner_(&owner) {}
+    ~Transform();
     Transform(const Transform&) = delete;
     Transform& operator=(const Transform&) = delete;
 
@@ -83,11 +100,28 @@ public:
     // have changed after a count c if this or an ancestor has a stamp above c.
     std::uint64_t poseStamp() const { return poseStamp_; }
 
+    // Watching: `watch` counts one more mirrored thing here for `w` (which
+    // then hears of moves of this transform and of every ancestor, wherever
+    // the subtree is moved to); `unwatch` takes one away. One watcher per
+    // tree: every world has one physics world.
+    void watch(PoseWatcher& w);
+    void unwatch();
+    // Mirrored things here and below (0: nobody watches this transform).
+    std::uint32_t watchCount() const { return watchCount_; }
+    // Kept for the watcher's own use (which list it has this transform in).
+    std::uint32_t watchMark = 0;
+
 private:
     friend class GameObject;
     friend class World;
     void detachFromParent();
-    void touch() { poseStamp_ = ++poseChanges_; }
+    void touch() {
+        poseStamp_ = ++poseChanges_;
+        if (watcher_) watcher_->poseMoved(*this);
+    }
+    // Adds `n` watched things to every transform from `from` up, or takes them away.
+    static void addWatched(Transform* from, PoseWatcher* w, std::uint32_t n);
+    static void removeWatched(Transform* from, std::uint32_t n);
 
     GameObject* owner_;
     Transform* parent_ = nullptr;
@@ -96,6 +130,8 @@ private:
     Quaternion localRotation_{};
     Vector3 localScale_{1, 1, 1};
     std::uint64_t poseStamp_ = 0;
+    PoseWatcher* watcher_ = nullptr;
+    std::uint32_t watchCount_ = 0;
     static inline std::uint64_t poseChanges_ = 0;
     static inline std::uint64_t treeChanges_ = 0;
 };

@@ -23,6 +23,30 @@ namespace {
 float nonNegative(float v) { return v > 0 ? v : 0.0f; }
 // Moves smaller than this are our own writes read back through the parents.
 constexpr float kMovedSq = 1e-6f;
+// Closer than this to its destination an agent is steered fully wherever it
+// is, so that it comes to rest where it would have.
+constexpr float kNearGoal = 3.0f;
+// At most this many moving agents (the nearest to the focus) are steered
+// fully, and this many more finely than coarse, however many are in range.
+constexpr std::size_t kFullBudget = 48;
+constexpr std::size_t kLightBudget = 160;
+// Coarsely steered agents take the crowd's step once in this many frames.
+constexpr std::size_t kCoarseEvery = 2;
+// The avoidance settings by slot: 0 for agents steered fully, 1 with half the
+// velocity samples for those at a middle distance from the focus, 2 with a
+// quarter for those far from it.
+void setAvoidance(dtCrowd& crowd) {
+    dtObstacleAvoidanceParams avoid = *crowd.getObstacleAvoidanceParams(0);
+    avoid.velBias = 0.5f;
+    avoid.adaptiveDivs = 5;
+    avoid.adaptiveRings = 2;
+    avoid.adaptiveDepth = 2;
+    crowd.setObstacleAvoidanceParams(0, &avoid);
+    avoid.adaptiveDepth = 1;
+    crowd.setObstacleAvoidanceParams(1, &avoid);
+    avoid.adaptiveRings = 1;
+    crowd.setObstacleAvoidanceParams(2, &avoid);
+}
 }  // namespace
 
 int NavMesh::Impl::crowdFilter(int areaMask) {
@@ -43,13 +67,18 @@ int NavMesh::Impl::crowdFilter(int areaMask) {
     return 0;
 }
 
-dtCrowdAgentParams NavMesh::Impl::paramsFor(NavMeshAgent& a, float maxSpeed) {
+dtCrowdAgentParams NavMesh::Impl::paramsFor(NavMeshAgent& a, float maxSpeed, Steering steering) {
     dtCrowdAgentParams p{};
     p.radius = std::clamp(nonNegative(a.radius_), 0.05f, 20.0f);
     p.height = std::clamp(nonNegative(a.height_), 0.1f, 50.0f);
     p.maxAcceleration = nonNegative(a.acceleration_);
+    // Stepped once in so many frames, it may change its velocity as much
+    // in each step as it would have over those frames.
+    if (steering == Steering::Coarse) p.maxAcceleration *= static_cast<float>(kCoarseEvery);
     p.maxSpeed = maxSpeed;
-    p.collisionQueryRange = p.radius * 8.0f;
+    // Far agents look for neighbours and walls less far around them: in a
+    // thick crowd that is much of their cost.
+    p.collisionQueryRange = p.radius * (steering == Steering::Coarse ? 5.0f : 8.0f);
     p.pathOptimizationRange = p.radius * 30.0f;
     p.separationWeight = 2.0f;
     // A still agent has nothing to steer and no path to shorten as it goes
@@ -59,18 +88,20 @@ dtCrowdAgentParams NavMesh::Impl::paramsFor(NavMeshAgent& a, float maxSpeed) {
     if (maxSpeed > 0)
         p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO |
                         DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION;
-    p.obstacleAvoidanceType = 0;
+    p.obstacleAvoidanceType = steering == Steering::Light ? 1 : steering == Steering::Coarse ? 2 : 0;
     p.queryFilterType = static_cast<unsigned char>(crowdFilter(a.areaMask_));
     p.userData = nullptr;
     return p;
 }
 
-void NavMesh::Impl::applyParams(NavMeshAgent& a, float maxSpeed) {
-    dtCrowdAgentParams p = paramsFor(a, maxSpeed);
-    NavMeshAgent::Applied now{p.maxSpeed, p.maxAcceleration, p.radius, p.height, p.queryFilterType, p.updateFlags};
+void NavMesh::Impl::applyParams(NavMeshAgent& a, float maxSpeed, Steering steering) {
+    dtCrowdAgentParams p = paramsFor(a, maxSpeed, steering);
+    NavMeshAgent::Applied now{p.maxSpeed, p.maxAcceleration, p.radius,        p.height,
+                              p.queryFilterType, p.updateFlags, p.obstacleAvoidanceType};
     auto& was = a.applied_;
     if (now.maxSpeed == was.maxSpeed && now.acceleration == was.acceleration && now.radius == was.radius &&
-        now.height == was.height && now.filter == was.filter && now.flags == was.flags) {
+        now.height == was.height && now.filter == was.filter && now.flags == was.flags &&
+        now.avoidance == was.avoidance) {
         return;
     }
     crowd->updateAgentParameters(a.crowdIndex_, &p);
@@ -132,7 +163,8 @@ bool NavMesh::Impl::join(NavMeshAgent& a, Vector3 at) {
     a.crowdIndex_ = index;
     a.placeFailed_ = false;
     a.parked_ = false;
-    a.applied_ = {p.maxSpeed, p.maxAcceleration, p.radius, p.height, p.queryFilterType, p.updateFlags};
+    a.applied_ = {p.maxSpeed, p.maxAcceleration, p.radius, p.height, p.queryFilterType, p.updateFlags,
+                  p.obstacleAvoidanceType};
     if (a.updatePosition_) a.transform().setPosition(onMesh);
     a.lastWritten_ = a.transform().position();
     if (a.hasDestination_ && !requestDestination(a, a.destination_)) a.hasDestination_ = false;
@@ -203,12 +235,7 @@ void NavMesh::Impl::placeAgents(int capacity) {
         return;
     }
     crowdCapacity = capacity;
-    dtObstacleAvoidanceParams avoid = *crowd->getObstacleAvoidanceParams(0);
-    avoid.velBias = 0.5f;
-    avoid.adaptiveDivs = 5;
-    avoid.adaptiveRings = 2;
-    avoid.adaptiveDepth = 2;
-    crowd->setObstacleAvoidanceParams(0, &avoid);
+    setAvoidance(*crowd);
     filterCount = 0;
     filtersFullReported = false;
     crowdFilter(NavMesh::AllAreas);
@@ -254,10 +281,53 @@ void NavMesh::Impl::writeBack(NavMeshAgent& a, const dtCrowdAgent& ca, float dt)
     }
 }
 
+NavMesh::Impl::Steering NavMesh::Impl::steeringFor(const NavMeshAgent& a, const dtCrowdAgent& ca) const {
+    if (!hasFocus) return Steering::Full;
+    const float dx = ca.npos[0] - focus.x, dz = ca.npos[2] - focus.z;
+    const float d2 = dx * dx + dz * dz;
+    if (d2 <= fineLimit) return Steering::Full;
+    if (a.hasDestination_ && ca.targetState == DT_CROWDAGENT_TARGET_VALID &&
+        dtVdist2DSqr(ca.npos, ca.corridor.getTarget()) < kNearGoal * kNearGoal)
+        return Steering::Full;
+    return d2 <= lightLimit ? Steering::Light : Steering::Coarse;
+}
+
+void NavMesh::Impl::coast(dtCrowdAgent& ca, float dt) {
+    // What the crowd's own step ends with, less the steering before it.
+    float next[3];
+    dtVmad(next, ca.npos, ca.vel, dt);
+    ca.corridor.movePosition(next, query.get(), crowd->getFilter(ca.params.queryFilterType));
+    dtVcopy(ca.npos, ca.corridor.getPos());
+}
+
+void NavMesh::Impl::limitSteering() {
+    fineLimit = NavMesh::kFineRange * NavMesh::kFineRange;
+    lightLimit = NavMesh::kCoarseRange * NavMesh::kCoarseRange;
+    if (!hasFocus) return;
+    // Squared distances of the agents that may walk within the light range.
+    nearby.clear();
+    for (NavMeshAgent* a : agents) {
+        const dtCrowdAgent* ca = a->isStopped_ ? nullptr : crowdAgent(*a);
+        if (!ca) continue;
+        const float dx = ca->npos[0] - focus.x, dz = ca->npos[2] - focus.z;
+        const float d2 = dx * dx + dz * dz;
+        if (d2 <= lightLimit) nearby.push_back(d2);
+    }
+    // In a thick crowd only the nearest ones get each finer kind of steering.
+    auto nearest = [&](std::size_t count, float& limit) {
+        if (nearby.size() <= count) return;
+        std::nth_element(nearby.begin(), nearby.begin() + static_cast<std::ptrdiff_t>(count - 1), nearby.end());
+        limit = std::min(limit, nearby[count - 1]);
+    };
+    nearest(kLightBudget, lightLimit);
+    nearest(kFullBudget, fineLimit);
+}
+
 void NavMesh::Impl::update() {
     if (!crowd) return;
     const float dt = Time::deltaTime();
     if (!(dt > 0)) return;
+    limitSteering();
     for (std::size_t i = 0; i < agents.size(); ++i) {
         NavMeshAgent& a = *agents[i];
         if (a.crowdIndex_ < 0) continue;
@@ -272,7 +342,8 @@ void NavMesh::Impl::update() {
         dtCrowdAgent* ca = crowd->getEditableAgent(a.crowdIndex_);
         if (!ca || !ca->active) continue;
         const float maxSpeed = maxSpeedFor(a, *ca);
-        applyParams(a, maxSpeed);
+        const Steering steering = steeringFor(a, *ca);
+        applyParams(a, maxSpeed, steering);
         if (maxSpeed <= 0) {
             dtVset(ca->vel, 0, 0, 0);
             dtVset(ca->dvel, 0, 0, 0);
@@ -292,8 +363,23 @@ void NavMesh::Impl::update() {
             ca->state = DT_CROWDAGENT_STATE_WALKING;
             a.parked_ = false;
         }
+        // Far agents take the crowd's step every other frame, half of them in
+        // each, and coast along their paths in the frames between (the same
+        // state that parks an agent keeps Detour's hands off it meanwhile).
+        if (steering == Steering::Coarse && !a.parked_ && maxSpeed > 0 && (steps + i) % kCoarseEvery != 0 &&
+            ca->state == DT_CROWDAGENT_STATE_WALKING && ca->targetState == DT_CROWDAGENT_TARGET_VALID) {
+            ca->state = DT_CROWDAGENT_STATE_OFFMESH;
+            coasting.push_back(&a);
+        }
     }
+    ++steps;
     crowd->update(dt, nullptr);
+    for (NavMeshAgent* a : coasting) {
+        dtCrowdAgent* ca = crowd->getEditableAgent(a->crowdIndex_);
+        ca->state = DT_CROWDAGENT_STATE_WALKING;
+        coast(*ca, dt);
+    }
+    coasting.clear();
     for (NavMeshAgent* a : agents)
         if (const dtCrowdAgent* ca = crowdAgent(*a)) writeBack(*a, *ca, dt);
 }

@@ -252,9 +252,16 @@ bool NavMesh::buildFor(GameObject& levelRoot, const NavBuildSettings& settings) 
     return impl_->build(&levelRoot, settings);
 }
 void NavMesh::clear() { impl_->clear(); }
+void NavMesh::setFocus(Vector3 where) {
+    impl_->hasFocus = true;
+    impl_->focus = where;
+}
+void NavMesh::clearFocus() { impl_->hasFocus = false; }
 bool NavMesh::built() const { return impl_->built(); }
 std::uint32_t NavMesh::version() const { return impl_->version; }
 const NavBuildSettings& NavMesh::settings() const { return impl_->settings; }
+
+const dtNavMesh* NavMesh::detourMesh() const { return impl_->mesh.get(); }
 
 int NavMesh::polygonCount() const {
     if (!impl_->mesh) return 0;

@@ -20,6 +20,9 @@ class NavMeshAgent;
 class World;
 template <class T>
 class TypeBuilder;
+}  // namespace pd
+class dtNavMesh;
+namespace pd {
 
 struct NavBuildSettings {
     float agentRadius = 0.5f;   // walls and drops are kept this far away
@@ -64,6 +67,24 @@ public:
     std::uint32_t version() const;
     const NavBuildSettings& settings() const;
     int polygonCount() const;
+    // The Detour mesh behind it (nullptr while not built), for tools and for
+    // measuring the library on its own beside this layer.
+    const dtNavMesh* detourMesh() const;
+
+    // Where the player is, told once a frame by whoever follows the player.
+    // Agents far from it are steered more coarsely, so that a crowd costs
+    // about the same per agent however large it grows: beyond kFineRange
+    // metres with half the avoidance samples, beyond kCoarseRange with a
+    // quarter, a shorter look around them and the crowd's step every other
+    // frame (coasting along their paths in between, with the acceleration of
+    // two frames in each step). In a thick crowd only the nearest few dozen
+    // moving agents are steered fully. Within a few metres of its destination
+    // an agent is steered fully wherever it is. With no focus (the default,
+    // and after clearFocus) every agent is steered fully.
+    static constexpr float kFineRange = 20.0f;
+    static constexpr float kCoarseRange = 35.0f;
+    void setFocus(Vector3 where);
+    void clearFocus();
 
     // Queries on the current world's mesh; all fail while it is not built.
     //

@@ -95,6 +95,7 @@ private:
         float maxSpeed = -1, acceleration = -1, radius = -1, height = -1;
         int filter = -1;
         unsigned char flags = 0;
+        unsigned char avoidance = 0;
     } applied_;
 };
 

@@ -94,6 +94,16 @@ struct NavMesh::Impl {
     std::vector<dtPolyRef> straightRefs;
     std::vector<Vector3> rejoin;  // positions kept while the crowd is remade
 
+    // How finely each agent is steered, by its distance from the focus.
+    enum class Steering : unsigned char { Full, Light, Coarse };
+    bool hasFocus = false;
+    Vector3 focus{};
+    std::uint32_t steps = 0;  // crowd steps so far: coarse agents take turns by it
+    std::vector<NavMeshAgent*> coasting;  // left out of this step, moved along their paths after it
+    // This frame's squared distances within which agents are steered fully and lightly.
+    float fineLimit = 0, lightLimit = 0;
+    std::vector<float> nearby;  // scratch for them
+
     bool built() const { return query != nullptr; }
     bool build(GameObject* root, const NavBuildSettings& s);
     bool build(const nav_detail::BuildInput& input);
@@ -127,8 +137,12 @@ struct NavMesh::Impl {
     // Remaking the crowd (a new mesh, more agents): note where everyone is, then put them back.
     void holdAgents();
     void placeAgents(int capacity);
-    dtCrowdAgentParams paramsFor(NavMeshAgent& a, float maxSpeed);
-    void applyParams(NavMeshAgent& a, float maxSpeed);
+    dtCrowdAgentParams paramsFor(NavMeshAgent& a, float maxSpeed, Steering steering = Steering::Full);
+    void applyParams(NavMeshAgent& a, float maxSpeed, Steering steering);
+    void limitSteering();
+    Steering steeringFor(const NavMeshAgent& a, const dtCrowdAgent& ca) const;
+    // Moves a coasting agent on along its path at the velocity of its last step.
+    void coast(dtCrowdAgent& ca, float dt);
     float maxSpeedFor(NavMeshAgent& a, const dtCrowdAgent& ca);
     const dtCrowdAgent* crowdAgent(const NavMeshAgent& a) const;
     float remaining(const NavMeshAgent& a);

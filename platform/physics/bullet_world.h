@@ -9,10 +9,13 @@
 //             capsule under a rigidbody);
 //   Follower  its own kinematic object placed after the body every step
 //             (triggers and meshes under a rigidbody).
-// Shapes carry the object's scale. Transforms are compared against the last
-// synced pose only when Transform::poseChangeCount() moved, and then only those
-// whose chain of parents has a pose stamp newer than the last pass, so an idle
-// scene costs nothing per query and a busy one only what moved.
+// Shapes carry the object's scale. The world watches the transform of every
+// body and collider it holds (PoseWatcher): a touch of one of them or of an
+// ancestor puts that transform on a list, and the next pass compares only
+// what is on it (and the watched ones below it) against the last synced pose,
+// so an idle scene costs nothing per query and a busy one only what moved.
+// Kinematic bodies moved by code give the broadphase a box with some room
+// to spare, so small steps (an agent walking) leave Bullet's tree alone.
 
 #include <btBulletDynamicsCommon.h>
 
@@ -23,6 +26,7 @@
 
 #include "platform/core/math.h"
 #include "platform/core/object.h"
+#include "platform/core/transform.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/physics.h"
 #include "platform/physics/physics_world.h"
@@ -119,6 +123,7 @@ struct ColliderState {
     Presence presence;
     std::uint32_t stamp = 0;  // last query that met it
     std::uint32_t slot = 0;   // its entry in that query's results
+    std::uint32_t syncPass = 0;  // last pose pass that looked at it
 };
 
 struct BodyState {
@@ -153,6 +158,7 @@ struct BodyState {
     Vector3 velocityBefore{};  // at the start of the last step
     Vector3 pendingVelocity{};
     Vector3 pendingAngularVelocity{};
+    std::uint32_t syncPass = 0;  // last pose pass that looked at it
 };
 
 struct Access {
@@ -180,7 +186,7 @@ ColliderState* resolve(const btCollisionObject* object, int index);
 
 }  // namespace physics_detail
 
-struct PhysicsWorld::Impl {
+struct PhysicsWorld::Impl final : PoseWatcher {
     Impl();
     ~Impl();
     Impl(const Impl&) = delete;
@@ -292,8 +298,19 @@ private:
     void orderBodies();
 
     // Poses and the step.
+    void poseMoved(Transform& t) override;
+    void forget(Transform& t) override;
+    void watch(BodyState& b);
+    void watch(ColliderState& s);
+    void unwatch(BodyState& b);
+    void unwatch(ColliderState& s);
+    // Every move noted so far is accounted for.
+    void dropMoved();
+    // The bodies and colliders at `t` and below that the pass must look at.
+    void gatherMoved(const Transform& t);
     void checkFields();
     void syncPoses();
+    void placeKinematic(btRigidBody& body);
     void refreshAabbs();
     void teleport(BodyState& b);
     void beforeStep(float dt);
@@ -318,6 +335,17 @@ private:
     std::uint64_t seenTree = ~0ull;
     std::vector<Collider*> colliderScratch;
     std::vector<btScalar> massScratch;
+
+    // What each watched transform carries, and the watched transforms touched since the last pass.
+    struct Mirrors {
+        BodyState* body = nullptr;
+        std::vector<ColliderState*> colliders;
+    };
+    std::unordered_map<const Transform*, Mirrors> mirrored;
+    std::vector<Transform*> moved;  // nullptr: forgotten since it was put there
+    std::vector<BodyState*> movedBodies;
+    std::vector<ColliderState*> movedColliders;
+    std::uint32_t syncPass = 0;
 
     std::vector<ContactRecord> records;
     std::vector<ActivePair> active;

@@ -55,16 +55,6 @@ void PhysicsWorld::Impl::prepareForQuery() {
     }
 }
 
-namespace {
-// True when `t` or one of its ancestors changed after pose count `since`;
-// otherwise its world pose is what the last pass saw (or what joining read).
-bool movedSince(const Transform* t, std::uint64_t since) {
-    for (; t; t = t->parent())
-        if (t->poseStamp() > since) return true;
-    return false;
-}
-}  // namespace
-
 void PhysicsWorld::Impl::refreshAabbs() {
     // What Bullet's own pass would do, in its order, less the kinematic
     // bodies: they only move by teleport (which updates their box at once) or
@@ -78,11 +68,122 @@ void PhysicsWorld::Impl::refreshAabbs() {
     }
 }
 
+// ---------------------------------------------------------------- watching
+
+void PhysicsWorld::Impl::poseMoved(Transform& t) {
+    if (t.watchMark) return;
+    moved.push_back(&t);
+    t.watchMark = static_cast<std::uint32_t>(moved.size());
+}
+
+void PhysicsWorld::Impl::forget(Transform& t) {
+    if (!t.watchMark) return;
+    const std::size_t i = t.watchMark - 1;
+    if (i < moved.size() && moved[i] == &t) moved[i] = nullptr;
+    t.watchMark = 0;
+}
+
+void PhysicsWorld::Impl::dropMoved() {
+    for (Transform* t : moved)
+        if (t) t->watchMark = 0;
+    moved.clear();
+}
+
+void PhysicsWorld::Impl::watch(BodyState& b) {
+    Transform& t = b.owner->transform();
+    mirrored[&t].body = &b;
+    t.watch(*this);
+}
+
+void PhysicsWorld::Impl::watch(ColliderState& s) {
+    Transform& t = s.owner->transform();
+    mirrored[&t].colliders.push_back(&s);
+    t.watch(*this);
+}
+
+void PhysicsWorld::Impl::unwatch(BodyState& b) {
+    Transform& t = b.owner->transform();
+    auto it = mirrored.find(&t);
+    if (it == mirrored.end() || it->second.body != &b) return;
+    it->second.body = nullptr;
+    if (it->second.colliders.empty()) mirrored.erase(it);
+    t.unwatch();
+}
+
+void PhysicsWorld::Impl::unwatch(ColliderState& s) {
+    Transform& t = s.owner->transform();
+    auto it = mirrored.find(&t);
+    if (it == mirrored.end()) return;
+    auto& list = it->second.colliders;
+    auto at = std::find(list.begin(), list.end(), &s);
+    if (at == list.end()) return;
+    list.erase(at);
+    if (list.empty() && !it->second.body) mirrored.erase(it);
+    t.unwatch();
+}
+
+void PhysicsWorld::Impl::gatherMoved(const Transform& t) {
+    std::uint32_t here = 0;
+    if (auto it = mirrored.find(&t); it != mirrored.end()) {
+        const Mirrors& m = it->second;
+        if (BodyState* b = m.body) {
+            ++here;
+            if (b->syncPass != syncPass) {
+                b->syncPass = syncPass;
+                movedBodies.push_back(b);
+            }
+        }
+        for (ColliderState* s : m.colliders) {
+            ++here;
+            if (s->syncPass != syncPass) {
+                s->syncPass = syncPass;
+                movedColliders.push_back(s);
+            }
+        }
+    }
+    if (t.watchCount() <= here) return;
+    for (const Transform* child : t.children())
+        if (child->watchCount() > 0) gatherMoved(*child);
+}
+
+// ---------------------------------------------------------------- poses
+
 void PhysicsWorld::Impl::syncPoses() {
-    // Everything was compared at the last pass; only what moved since can differ.
-    const std::uint64_t since = seenPoses == ~0ull ? 0 : seenPoses;
-    for (BodyState* b : bodies) {
-        if (!b->body || b->dirty || !movedSince(b->transform, since)) continue;
+    // Only what was touched since the last pass (or sits below it) can differ.
+    if (++syncPass == 0) {
+        for (BodyState* b : bodies) b->syncPass = 0;
+        for (ColliderState* s : colliders) s->syncPass = 0;
+        syncPass = 1;
+    }
+    movedBodies.clear();
+    movedColliders.clear();
+    for (Transform* t : moved) {
+        if (!t) continue;
+        t->watchMark = 0;
+        gatherMoved(*t);
+    }
+    moved.clear();
+    // In the order of the full lists (bodies parents first, colliders by
+    // creation): sorted when few moved, picked out of the list when many did.
+    if (movedBodies.size() * 8 > bodies.size()) {
+        movedBodies.clear();
+        for (BodyState* b : bodies)
+            if (b->syncPass == syncPass) movedBodies.push_back(b);
+    } else {
+        std::sort(movedBodies.begin(), movedBodies.end(), [](const BodyState* x, const BodyState* y) {
+            return x->depth != y->depth ? x->depth < y->depth : x->serial < y->serial;
+        });
+    }
+    if (movedColliders.size() * 8 > colliders.size()) {
+        movedColliders.clear();
+        for (ColliderState* c : colliders)
+            if (c->syncPass == syncPass) movedColliders.push_back(c);
+    } else {
+        std::sort(movedColliders.begin(), movedColliders.end(),
+                  [](const ColliderState* x, const ColliderState* y) { return x->serial < y->serial; });
+    }
+    for (BodyState* b : movedBodies) {
+        if (!b->body || b->dirty || b->world != this) continue;
         Pose p = composePose(*b->transform, nullptr);
         if (p.position == b->pose.position && p.rotation == b->pose.rotation) {
             b->pose.scale = p.scale;
@@ -91,8 +192,8 @@ void PhysicsWorld::Impl::syncPoses() {
         b->pose = p;
         teleport(*b);
     }
-    for (ColliderState* s : colliders) {
-        if (s->dirty || s->role == Role::None || !movedSince(s->transform, since)) continue;
+    for (ColliderState* s : movedColliders) {
+        if (s->dirty || s->role == Role::None || s->world != this) continue;
         Pose p;
         if (s->anchor) {
             // On the body's own object the relative pose is the identity
@@ -123,13 +224,45 @@ void PhysicsWorld::Impl::syncPoses() {
     }
 }
 
+namespace {
+// Room a kinematic body's box in the broadphase keeps on every side when it
+// has to be moved: a soldier running at 4.5 m/s crosses it in about three
+// frames, walking in ten, so Bullet's tree is reshaped (and the new box paired
+// against everything near it) a few times a second instead of at every step.
+// Pairs found through the room only cost a narrow-phase test: contacts and
+// queries are exact either way.
+constexpr btScalar kKinematicRoom = 0.2f;
+}  // namespace
+
+void PhysicsWorld::Impl::placeKinematic(btRigidBody& body) {
+    auto* proxy = static_cast<btDbvtProxy*>(body.getBroadphaseHandle());
+    if (!proxy || !proxy->leaf) {
+        dynamics.updateSingleAabb(&body);
+        return;
+    }
+    // The box Bullet itself would give it (with its contact margin).
+    btVector3 lo, hi;
+    body.getCollisionShape()->getAabb(body.getWorldTransform(), lo, hi);
+    const btVector3 margin(gContactBreakingThreshold, gContactBreakingThreshold, gContactBreakingThreshold);
+    lo -= margin;
+    hi += margin;
+    // Still inside the box the tree holds: queries and pairs see it as they should.
+    if (proxy->leaf->volume.Contain(btDbvtVolume::FromMM(lo, hi))) return;
+    const btVector3 room(kKinematicRoom, kKinematicRoom, kKinematicRoom);
+    broadphase.setAabb(proxy, lo - room, hi + room, &dispatcher);
+}
+
 void PhysicsWorld::Impl::teleport(BodyState& b) {
     btRigidBody& body = *b.body;
     btTransform t = toBtTransform(b.pose.position, b.pose.rotation) * b.principal;
     body.setWorldTransform(t);
     body.setInterpolationWorldTransform(t);
-    if (!b.kinematic) body.activate(true);
-    dynamics.updateSingleAabb(&body);
+    if (b.kinematic) {
+        if (b.inWorld) placeKinematic(body);
+    } else {
+        body.activate(true);
+        dynamics.updateSingleAabb(&body);
+    }
     placeFollowers(b);
 }
 
@@ -194,7 +327,10 @@ void PhysicsWorld::Impl::afterStep() {
     aabbsStale = true;
     // Our own writes need no comparison pass, unless a body sits under a moved
     // one and has to follow it.
-    if (!nestedBodies) seenPoses = Transform::poseChangeCount();
+    if (!nestedBodies) {
+        seenPoses = Transform::poseChangeCount();
+        dropMoved();
+    }
 }
 
 void PhysicsWorld::Impl::step(float dt) {

@@ -262,6 +262,9 @@ PhysicsWorld::Impl::Impl() {
     gCompoundChildShapePairCallback = &childShapesMeet;
     gCompoundCompoundChildShapePairCallback = &childShapesMeet;
     records.reserve(256);
+    moved.reserve(256);
+    movedBodies.reserve(128);
+    movedColliders.reserve(128);
     active.reserve(64);
     activeNext.reserve(64);
 }
@@ -270,6 +273,7 @@ PhysicsWorld::Impl::~Impl() {
     for (BodyState* b : std::vector<BodyState*>(bodies)) removeBody(*b);
     for (ColliderState* s : std::vector<ColliderState*>(colliders)) {
         detach(*s);
+        unwatch(*s);
         s->world = nullptr;
         s->dirty = false;
     }
@@ -299,6 +303,7 @@ void PhysicsWorld::Impl::addCollider(ColliderState& s) {
     if (s.world) return;
     s.world = this;
     s.transform = &s.owner->transform();
+    watch(s);
     auto at = std::upper_bound(colliders.begin(), colliders.end(), s.serial,
                                [](std::uint64_t serial, const ColliderState* c) { return serial < c->serial; });
     colliders.insert(at, &s);
@@ -316,6 +321,7 @@ void PhysicsWorld::Impl::removeCollider(ColliderState& s, bool raiseExits) {
         dirtyColliders.erase(std::remove(dirtyColliders.begin(), dirtyColliders.end(), &s), dirtyColliders.end());
         s.dirty = false;
     }
+    unwatch(s);
     s.world = nullptr;
     endContacts(s, raiseExits ? formerBody : nullptr, raiseExits);
 }
@@ -343,6 +349,7 @@ void PhysicsWorld::Impl::addBody(BodyState& b) {
     }
     b.world = this;
     b.transform = &b.owner->transform();
+    watch(b);
     bodies.push_back(&b);
     markDirty(b);
     // Colliders here and below may now belong to this body.
@@ -391,6 +398,7 @@ void PhysicsWorld::Impl::removeBody(BodyState& b) {
     }
     auto it = bodyByObject.find(&b.owner->gameObject());
     if (it != bodyByObject.end() && it->second == &b) bodyByObject.erase(it);
+    unwatch(b);
     b.world = nullptr;
     bodiesChanged = true;
 }

@@ -3,7 +3,10 @@
 #include <algorithm>
 
 #include "enemy_ai/enemy_behaviour_ai.h"
+#include "platform/core/game_object.h"
+#include "platform/core/transform.h"
 #include "platform/core/world.h"
+#include "platform/nav/nav_mesh.h"
 
 void EnemyManager::describe(pd::TypeBuilder<EnemyManager>& t) {
     t.field("enemyList", &EnemyManager::enemyList);
@@ -36,6 +39,15 @@ void EnemyManager::RemoveFromList(EnemyBehaviourAI* enemy) {
 }
 
 void EnemyManager::update() {
+    // The crowd steers the enemies far from the player more coarsely.
+    if (pd::NavMesh* nav = pd::NavMesh::currentOrNull()) {
+        for (const pd::Ref<EnemyBehaviourAI>& e : enemyList) {
+            const EnemyBehaviourAI* enemy = e.get();
+            if (!enemy) continue;
+            if (const pd::GameObject* player = enemy->m_Target.get()) nav->setFocus(player->transform().position());
+            break;
+        }
+    }
     for (std::size_t i = 0; i < enemyList.size(); ++i) {
         // An enemy destroyed with its object reads as absent and is skipped.
         if (EnemyBehaviourAI* enemy = enemyList[i].get()) enemy->MyUpdate();
