@@ -82,19 +82,7 @@ bool& ControlPanel::flag(PressedKeyCode code) {
     return IsTurnRight;
 }
 
-bool ControlPanel::held(PressedKeyCode code) const {
-    switch (code) {
-        case PressedKeyCode::SpeedUpPressed: return IsSpeedup;
-        case PressedKeyCode::SpeedDownPressed: return IsSpeedDown;
-        case PressedKeyCode::ForwardPressed: return IsForward;
-        case PressedKeyCode::BackPressed: return IsBack;
-        case PressedKeyCode::LeftPressed: return IsLeft;
-        case PressedKeyCode::RightPressed: return IsRight;
-        case PressedKeyCode::TurnLeftPressed: return IsTurnLeft;
-        case PressedKeyCode::TurnRightPressed: break;
-    }
-    return IsTurnRight;
-}
+bool ControlPanel::held(PressedKeyCode code) const { return const_cast<ControlPanel*>(this)->flag(code); }
 
 pd::KeyCode ControlPanel::keyOf(PressedKeyCode code) const {
     const std::size_t i = index(code);
