@@ -33,11 +33,11 @@
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/screen.h"
 #include "platform/ui/ui_system.h"
+#include "render/offscreen.h"
 
 namespace pd::test {
 namespace {
 
-using render::OffscreenTarget;
 
 const std::filesystem::path kData = std::filesystem::path(PD_SOURCE_DIR) / "data";
 constexpr double kFrame = 1.0 / 60.0;
@@ -103,12 +103,7 @@ protected:
         Frame f;
         f.width = window.drawableWidth();
         f.height = window.drawableHeight();
-        OffscreenTarget target;
-        EXPECT_TRUE(target.create(f.width, f.height));
-        target.bind();
-        renderer.render(f.width, f.height);
-        f.rgba = renderer.readPixels(f.width, f.height);
-        OffscreenTarget::bindWindow();
+        f.rgba = drawOffscreen(renderer, f.width, f.height);
         return f;
     }
     static void pushKey(SDL_Keycode key, bool down) {

@@ -32,11 +32,11 @@
 #include "platform/ui/ui_system.h"
 #include "player/heli_rotor_controller.h"
 #include "player/helicopter_controller.h"
+#include "render/offscreen.h"
 
 namespace pd::test {
 namespace {
 
-using render::OffscreenTarget;
 
 constexpr double kFrame = 1.0 / 60.0;
 const std::filesystem::path kData = std::filesystem::path(PD_SOURCE_DIR) / "data";
@@ -111,12 +111,7 @@ protected:
         Frame f;
         f.width = window.drawableWidth();
         f.height = window.drawableHeight();
-        OffscreenTarget target;
-        EXPECT_TRUE(target.create(f.width, f.height));
-        target.bind();
-        renderer.render(f.width, f.height);
-        f.rgba = renderer.readPixels(f.width, f.height);
-        OffscreenTarget::bindWindow();
+        f.rgba = drawOffscreen(renderer, f.width, f.height);
         if (const char* dir = std::getenv("PD_RENDER_SHOTS"); dir && shot)
             render::writePng(std::string(dir) + "/" + shot + ".png", f.width, f.height, f.rgba);
         return f;

@@ -37,11 +37,11 @@
 #include "platform/ui/screen.h"
 #include "platform/ui/slider.h"
 #include "platform/ui/ui_system.h"
+#include "render/offscreen.h"
 
 namespace pd::test {
 namespace {
 
-using render::OffscreenTarget;
 
 struct Rgb {
     int r, g, b;
@@ -121,12 +121,7 @@ protected:
         Picture p;
         p.width = window.drawableWidth();
         p.height = window.drawableHeight();
-        OffscreenTarget target;
-        EXPECT_TRUE(target.create(p.width, p.height));
-        target.bind();
-        paint(p.width, p.height);
-        p.rgba = renderer.readPixels(p.width, p.height);
-        OffscreenTarget::bindWindow();
+        p.rgba = drawOffscreen(renderer, p.width, p.height, paint);
         return p;
     }
 

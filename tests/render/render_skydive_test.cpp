@@ -27,11 +27,11 @@
 #include "platform/ui/screen.h"
 #include "platform/ui/ui_system.h"
 #include "player/sky_diver.h"
+#include "render/offscreen.h"
 
 namespace pd::test {
 namespace {
 
-using render::OffscreenTarget;
 
 constexpr double kFrame = 1.0 / 60.0;
 const std::filesystem::path kData = std::filesystem::path(PD_SOURCE_DIR) / "data";
@@ -107,12 +107,7 @@ protected:
         Frame f;
         f.width = window.drawableWidth();
         f.height = window.drawableHeight();
-        OffscreenTarget target;
-        EXPECT_TRUE(target.create(f.width, f.height));
-        target.bind();
-        renderer.render(f.width, f.height);
-        f.rgba = renderer.readPixels(f.width, f.height);
-        OffscreenTarget::bindWindow();
+        f.rgba = drawOffscreen(renderer, f.width, f.height);
         return f;
     }
     // The frame drawn again with the object at `path` hidden.

@@ -25,6 +25,7 @@
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/screen.h"
 #include "platform/ui/text.h"
+#include "render/offscreen.h"
 
 #define STB_IMAGE_IMPLEMENTATION
 #define STB_IMAGE_STATIC
@@ -33,7 +34,6 @@
 namespace pd::test {
 namespace {
 
-using render::OffscreenTarget;
 using render::Renderer;
 using render::Window;
 
@@ -118,12 +118,7 @@ protected:
         Frame f;
         f.width = window.drawableWidth();
         f.height = window.drawableHeight();
-        OffscreenTarget target;
-        EXPECT_TRUE(target.create(f.width, f.height));
-        target.bind();
-        renderer.render(f.width, f.height);
-        f.rgba = renderer.readPixels(f.width, f.height);
-        OffscreenTarget::bindWindow();
+        f.rgba = drawOffscreen(renderer, f.width, f.height);
         return f;
     }
 

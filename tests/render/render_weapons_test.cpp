@@ -19,11 +19,11 @@
 #include "platform/render/window.h"
 #include "platform/scene/scene_loader.h"
 #include "platform/services/quality.h"
+#include "render/offscreen.h"
 
 namespace pd::test {
 namespace {
 
-using render::OffscreenTarget;
 
 const std::vector<std::string>& weaponNames() {
     static const std::vector<std::string> names{"Knife", "M1911",  "Shotgun",    "MP5",     "AK47",
@@ -101,12 +101,7 @@ protected:
         if (!t) return {};
         GameObject* model = instantiate(t, {}, Quaternion::identity());
         const int w = window.drawableWidth(), h = window.drawableHeight();
-        OffscreenTarget target;
-        EXPECT_TRUE(target.create(w, h));
-        target.bind();
-        renderer.render(w, h);
-        const std::vector<std::uint8_t> rgba = renderer.readPixels(w, h);
-        OffscreenTarget::bindWindow();
+        const std::vector<std::uint8_t> rgba = drawOffscreen(renderer, w, h);
         world.destroyImmediate(model);
         Outline o{w, h, std::vector<bool>(static_cast<std::size_t>(w * h), false)};
         for (std::size_t i = 0; i < o.inside.size(); ++i) {
