@@ -5,7 +5,8 @@
 // so nothing stored by an earlier run helps. Needs a display: run under
 // xvfb-run (LIBGL_ALWAYS_SOFTWARE=1 for the software renderer); without one
 // it skips. PD_BENCH_LEVEL names the mission's level (default 3), PD_BENCH_GAME
-// another build of the game to time.
+// another build of the game to time. The headless process starts need no
+// display.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -48,16 +49,20 @@ std::filesystem::path freshDataDir() {
     return pattern;
 }
 
-// Runs the game with `args` and reads its standard output until it ends.
-RunResult runGame(std::vector<std::string> args) {
+const char* gameBinary() {
+    const char* game = std::getenv("PD_BENCH_GAME");
+    return game && *game ? game : PD_GAME_BINARY;
+}
+
+// Runs `program` (the game) with `args` and reads its standard output until it ends.
+RunResult runGame(std::vector<std::string> args, const char* program = gameBinary()) {
     RunResult r;
     const std::filesystem::path dataDir = freshDataDir();
     if (dataDir.empty()) {
         r.why = "no temporary folder";
         return r;
     }
-    const char* game = std::getenv("PD_BENCH_GAME");
-    args.insert(args.begin(), {game && *game ? game : PD_GAME_BINARY, "--data-dir", dataDir.string()});
+    args.insert(args.begin(), {program, "--data-dir", dataDir.string()});
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -149,6 +154,33 @@ void BM_ColdStartToMainMenu(benchmark::State& state) { coldStart(state, "MainMen
 void BM_ColdStartToGamePlay(benchmark::State& state) { coldStart(state, "GamePlay"); }
 BENCHMARK(BM_ColdStartToMainMenu)->Iterations(7)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ColdStartToGamePlay)->Iterations(7)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// A headless process from the spawn to its exit, no display needed: loading
+// the program and its libraries, the static initialisers and, but for
+// `--version`, the splash and the menu for a few frames. `empty_program_ms`
+// is /bin/true started the same way, the floor of any process.
+void headlessProcess(benchmark::State& state, const std::vector<std::string>& args) {
+    std::vector<double> game, empty;
+    for (auto _ : state) {
+        RunResult r = runGame(args);
+        if (!r.ok) {
+            state.SkipWithError(r.why.c_str());
+            return;
+        }
+        state.SetIterationTime(r.processMs / 1e3);
+        game.push_back(r.processMs);
+        empty.push_back(runGame({}, "/bin/true").processMs);
+    }
+    state.counters["process_ms"] = median(game);
+    state.counters["empty_program_ms"] = median(empty);
+}
+
+void BM_HeadlessVersion(benchmark::State& state) { headlessProcess(state, {"--version"}); }
+void BM_HeadlessMenuFrames(benchmark::State& state) {
+    headlessProcess(state, {"--headless", "--seed", "1", "--frames", "5"});
+}
+BENCHMARK(BM_HeadlessVersion)->Iterations(21)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HeadlessMenuFrames)->Iterations(11)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // One windowed mission, played by the bot at the pace of real time.
 void BM_WindowedMissionPeakRss(benchmark::State& state) {

@@ -1,8 +1,9 @@
 #pragma once
 // The window side of the game as the runner sees it: a window with a drawing
 // context, the devices feeding the named input, and pictures of frames. Only
-// the game executable links an implementation (pd_render), so headless
-// programs never need a display.
+// the game executable (which loads it as a module when it needs it) and the
+// render tests have an implementation (pd_render), so headless programs never
+// need a display.
 
 #include <filesystem>
 #include <memory>
@@ -31,7 +32,8 @@ public:
     virtual bool saveScreenshot(const std::filesystem::path& file, std::string& why) = 0;
 };
 
-// `dataRoot` is the shipped data folder (input bindings).
+// `dataRoot` is the shipped data folder (input bindings). nullptr when none
+// can be made at all (the factory has printed why): the run ends, status 3.
 using FrontendFactory = std::unique_ptr<Frontend> (*)(const std::filesystem::path& dataRoot);
 
 }  // namespace pd

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <optional>
 #include <thread>
+#include <type_traits>
 
 #include "platform/core/log.h"
 #include "platform/core/world.h"
@@ -153,3 +154,9 @@ std::unique_ptr<Frontend> makeGameFrontend(const std::filesystem::path& dataRoot
 }
 
 }  // namespace pd::render
+
+static_assert(std::is_same_v<decltype(&pd_make_game_frontend), pd::render::GameFrontendEntry>);
+
+pd::Frontend* pd_make_game_frontend(const char* dataRoot) {
+    return pd::render::makeGameFrontend(dataRoot).release();
+}

@@ -12,4 +12,12 @@ namespace pd::render {
 
 std::unique_ptr<Frontend> makeGameFrontend(const std::filesystem::path& dataRoot);
 
+// The game executable loads all of the above as a module beside it
+// (pd_frontend) only when a window or a screenshot is asked for, and makes the
+// frontend through this one exported function; the caller owns the result.
+inline constexpr const char* kGameFrontendEntry = "pd_make_game_frontend";
+using GameFrontendEntry = Frontend* (*)(const char* dataRoot);
+
 }  // namespace pd::render
+
+extern "C" pd::Frontend* pd_make_game_frontend(const char* dataRoot);

@@ -1,12 +1,17 @@
 #include "platform/services/web_text.h"
 
+// The calls go through pointers loaded at run time (below), which curl's
+// option type checks, made as macros over the function names, cannot wrap.
+#define CURL_DISABLE_TYPECHECK
 #include <curl/curl.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <optional>
 #include <vector>
 
+#include "platform/core/shared_library.h"
 #include "platform/services/ads_service_hook.h"
 
 namespace pd {
@@ -33,26 +38,66 @@ namespace {
 
 const std::string kEmpty;
 
+// libcurl and its TLS libraries are loaded at the first request, not with the
+// program: most runs never fetch anything. The headers give the types only.
+#define PD_CURL_FUNCTIONS(X)                                                                              \
+    X(curl_global_init) X(curl_easy_init) X(curl_easy_cleanup) X(curl_easy_setopt) X(curl_easy_getinfo)   \
+    X(curl_easy_strerror) X(curl_multi_init) X(curl_multi_cleanup) X(curl_multi_add_handle)                \
+    X(curl_multi_remove_handle) X(curl_multi_perform) X(curl_multi_info_read) X(curl_url) X(curl_url_set)  \
+    X(curl_url_get) X(curl_url_cleanup) X(curl_free)
+
+struct Curl {
+#define PD_CURL_POINTER(f) decltype(&::f) f = nullptr;
+    PD_CURL_FUNCTIONS(PD_CURL_POINTER)
+#undef PD_CURL_POINTER
+    std::string error;  // why the library is not there; empty when it is
+
+    static const Curl& get() {
+        static const Curl loaded = load();
+        return loaded;
+    }
+    bool ok() const { return error.empty(); }
+
+private:
+    static Curl load() {
+        Curl c;
+        std::string why;
+        std::optional<SharedLibrary> lib = SharedLibrary::open("libcurl.so.4", why);
+        bool bound = lib.has_value();
+#define PD_CURL_BIND(f) bound = bound && lib->bind(c.f, #f, why);
+        PD_CURL_FUNCTIONS(PD_CURL_BIND)
+#undef PD_CURL_BIND
+        if (!bound) {
+            c = Curl{};
+            c.error = "the network library could not be loaded (" + why + ")";
+        } else if (c.curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
+            c.error = "the network library could not start";
+        }
+        return c;
+    }
+};
+#undef PD_CURL_FUNCTIONS
+
 std::string lowerCase(std::string s) {
     std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return s;
 }
 
 // Why `url` may not be fetched; empty when it may.
-std::string refusal(const std::string& url) {
+std::string refusal(const Curl& curl, const std::string& url) {
     if (url.find('\0') != std::string::npos) return "not a valid address";
-    CURLU* parsed = curl_url();
+    CURLU* parsed = curl.curl_url();
     if (!parsed) return "out of memory";
     std::string problem;
     char* scheme = nullptr;
-    if (curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0) != CURLUE_OK ||
-        curl_url_get(parsed, CURLUPART_SCHEME, &scheme, 0) != CURLUE_OK) {
+    if (curl.curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0) != CURLUE_OK ||
+        curl.curl_url_get(parsed, CURLUPART_SCHEME, &scheme, 0) != CURLUE_OK) {
         problem = "not a valid address";
     } else if (const std::string s = lowerCase(scheme); s != "http" && s != "https") {
         problem = "only http and https addresses can be fetched, not " + s;
     }
-    curl_free(scheme);
-    curl_url_cleanup(parsed);
+    curl.curl_free(scheme);
+    curl.curl_url_cleanup(parsed);
     return problem;
 }
 
@@ -99,33 +144,31 @@ class Client {
 public:
     static constexpr FrameHook pollAt = FrameHook::Input;
 
-    Client() {
-        static const bool ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-        multi_ = ready ? curl_multi_init() : nullptr;
-    }
+    Client() : curl_(Curl::get()) { multi_ = curl_.ok() ? curl_.curl_multi_init() : nullptr; }
 
     ~Client() {
         for (auto& r : running_) {
-            curl_multi_remove_handle(multi_, r->easy);
-            curl_easy_cleanup(r->easy);
+            curl_.curl_multi_remove_handle(multi_, r->easy);
+            curl_.curl_easy_cleanup(r->easy);
             r->easy = nullptr;
             finish(*r, "cancelled: the game ended");
         }
         for (auto& r : failing_) finish(*r, r->error);
-        if (multi_) curl_multi_cleanup(multi_);
+        if (multi_) curl_.curl_multi_cleanup(multi_);
     }
     Client(const Client&) = delete;
     Client& operator=(const Client&) = delete;
 
     void start(const std::shared_ptr<Request>& r) {
         r->client = this;
-        if (std::string why = refusal(r->url); !why.empty()) return failNextPoll(r, why);
+        if (!curl_.ok()) return failNextPoll(r, curl_.error);
+        if (std::string why = refusal(curl_, r->url); !why.empty()) return failNextPoll(r, why);
         if (!multi_) return failNextPoll(r, "the network library could not start");
-        CURL* e = curl_easy_init();
+        CURL* e = curl_.curl_easy_init();
         if (!e) return failNextPoll(r, "out of memory");
         const long timeoutMs = std::max(1L, std::lround(r->timeoutSeconds * 1000.0));
         bool set = true;
-        auto opt = [&](CURLoption o, auto value) { set = set && curl_easy_setopt(e, o, value) == CURLE_OK; };
+        auto opt = [&](CURLoption o, auto value) { set = set && curl_.curl_easy_setopt(e, o, value) == CURLE_OK; };
         opt(CURLOPT_URL, r->url.c_str());
         opt(CURLOPT_PRIVATE, static_cast<void*>(r.get()));
         opt(CURLOPT_ERRORBUFFER, r->curlError);
@@ -147,8 +190,8 @@ public:
         opt(CURLOPT_ACCEPT_ENCODING, "");
         opt(CURLOPT_USERAGENT, "Paradrop");
         // Without the protocol limits the request must not go out at all.
-        if (!set || curl_multi_add_handle(multi_, e) != CURLM_OK) {
-            curl_easy_cleanup(e);
+        if (!set || curl_.curl_multi_add_handle(multi_, e) != CURLM_OK) {
+            curl_.curl_easy_cleanup(e);
             return failNextPoll(r, "the request could not be set up");
         }
         r->easy = e;
@@ -157,8 +200,8 @@ public:
 
     void cancel(Request& r) {
         if (r.easy) {
-            curl_multi_remove_handle(multi_, r.easy);
-            curl_easy_cleanup(r.easy);
+            curl_.curl_multi_remove_handle(multi_, r.easy);
+            curl_.curl_easy_cleanup(r.easy);
             r.easy = nullptr;
         }
         std::erase_if(running_, [&](const auto& p) { return p.get() == &r; });
@@ -173,9 +216,9 @@ public:
         for (auto& r : completed) finish(*r, r->error);
         if (!running_.empty()) {
             int stillRunning = 0;
-            curl_multi_perform(multi_, &stillRunning);
+            curl_.curl_multi_perform(multi_, &stillRunning);
             int queued = 0;
-            while (CURLMsg* msg = curl_multi_info_read(multi_, &queued)) {
+            while (CURLMsg* msg = curl_.curl_multi_info_read(multi_, &queued)) {
                 if (msg->msg != CURLMSG_DONE) continue;
                 auto it = std::find_if(running_.begin(), running_.end(),
                                        [&](const auto& p) { return p->easy == msg->easy_handle; });
@@ -183,9 +226,9 @@ public:
                 std::shared_ptr<Request> r = *it;
                 running_.erase(it);
                 const CURLcode result = msg->data.result;
-                curl_easy_getinfo(r->easy, CURLINFO_RESPONSE_CODE, &r->status);
-                curl_multi_remove_handle(multi_, r->easy);
-                curl_easy_cleanup(r->easy);
+                curl_.curl_easy_getinfo(r->easy, CURLINFO_RESPONSE_CODE, &r->status);
+                curl_.curl_multi_remove_handle(multi_, r->easy);
+                curl_.curl_easy_cleanup(r->easy);
                 r->easy = nullptr;
                 finish(*r, errorFor(*r, result));
                 completed.push_back(std::move(r));
@@ -220,11 +263,12 @@ private:
         if (r.headersTooLarge || (result == CURLE_OUT_OF_MEMORY && r.headerBytes > 0 && !r.headersDone))
             return "the answer's headers are larger than " + std::to_string(WebText::maxHeaderBytes / 1024) + " KiB";
         if (result == CURLE_OPERATION_TIMEDOUT) return "no answer within " + secondsText(r.timeoutSeconds) + " s";
-        if (result != CURLE_OK) return r.curlError[0] ? r.curlError : curl_easy_strerror(result);
+        if (result != CURLE_OK) return r.curlError[0] ? r.curlError : Curl::get().curl_easy_strerror(result);
         if (r.status < 200 || r.status > 299) return "HTTP " + std::to_string(r.status);
         return {};
     }
 
+    const Curl& curl_;
     CURLM* multi_ = nullptr;
     std::vector<std::shared_ptr<Request>> running_;
     std::vector<std::shared_ptr<Request>> failing_;  // refused in get(): reported at the next poll

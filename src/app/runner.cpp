@@ -156,6 +156,8 @@ int run(int argc, char** argv, FrontendFactory makeFrontend) {
         std::string why = "no display";
         if (makeFrontend) {
             frontend = makeFrontend(dataRoot);
+            // None at all (a broken install): the factory has said why.
+            if (!frontend) return 3;
             FrontendOptions fo;
             fo.width = opt.width;
             fo.height = opt.height;

@@ -8,6 +8,7 @@
 
 #include "platform/audio/null_audio_backend.h"
 #include "platform/core/log.h"
+#include "support/broken_library.h"
 
 namespace pd {
 namespace {
@@ -34,6 +35,29 @@ TEST(AudioSystemDeathTest, NoSoundDeviceIsOneLineOnTheTerminal) {
             std::_Exit(silent && warnings == 1 ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "^audio: no sound device; running silent\n$");
+}
+
+// OpenAL is loaded only when the sound device is opened; without a usable
+// library the game says so in one line and runs silent, as without a device.
+TEST(AudioSystemDeathTest, NoSoundLibraryIsOneLineAndSilence) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const test::BrokenLibrary broken("libopenal.so.1");
+    EXPECT_EXIT(
+        {
+            LogCapture log;
+            Log::setEcho(true);
+            Log::setEchoLevel(LogLevel::Status);
+            AudioSystem::init(false);
+            const bool silent = AudioSystem::nullBackend() != nullptr;
+            int warnings = 0;
+            for (const LogLine& l : log.lines()) warnings += l.level >= LogLevel::Warning;
+            AudioSystem::shutdown();
+            std::fflush(stdout);
+            std::_Exit(silent && warnings == 1 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0),
+        "^audio: no sound library \\(" + (broken.dir() / "libopenal.so.1").string() +
+            ": file too short\\); running silent\n$");
 }
 
 }  // namespace

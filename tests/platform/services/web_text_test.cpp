@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 
 #include "platform/core/game_object.h"
 #include "platform/core/world.h"
+#include "support/broken_library.h"
 #include "support/local_server.h"
 
 namespace pd {
@@ -214,6 +216,27 @@ TEST_F(WebTextTest, ACancelledRequestEndsAtOnceAndNeverCallsBack) {
     world.frame(1.0 / 60.0);
     EXPECT_EQ(calls, 0);
     EXPECT_EQ(refused.error(), "cancelled");
+}
+
+// libcurl is loaded at the first request; a system without a usable one
+// fails each request with the reason, as a network failure does, and the game
+// goes on. In a child process that finds a broken libcurl.so.4.
+TEST(WebTextDeathTest, WithoutTheNetworkLibraryARequestFailsWithTheReason) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const test::BrokenLibrary broken("libcurl.so.4");
+    EXPECT_EXIT(
+        {
+            World world;
+            WebRequest r = WebText::get("http://127.0.0.1:9/text");
+            for (int i = 0; i < 10 && !r.done(); ++i) world.frame(1.0 / 60.0);
+            WebRequest again = WebText::get("http://127.0.0.1:9/text");
+            for (int i = 0; i < 10 && !again.done(); ++i) world.frame(1.0 / 60.0);
+            std::fprintf(stderr, "%s\n", r.error().c_str());
+            std::_Exit(r.done() && !r.ok() && again.done() && again.error() == r.error() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0),
+        "^the network library could not be loaded \\(" + (broken.dir() / "libcurl.so.4").string() +
+            ": file too short\\)\n$");
 }
 
 }  // namespace
