@@ -192,8 +192,8 @@ private:
         ALuint buffer = 0;
         al().alGetError();
         al().alGenBuffers(1, &buffer);
-        al().alBufferData(buffer, clip->channels() == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16, clip->data().data(),
-                     static_cast<ALsizei>(bytes), clip->frequency());
+        al().alBufferData(buffer, clip->channels() == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16,
+                          clip->data().data(), static_cast<ALsizei>(bytes), clip->frequency());
         if (al().alGetError() != AL_NO_ERROR) {
             al().alDeleteBuffers(1, &buffer);
             Log::error("audio: the sound device refused clip '" + clip->name() + "'");

@@ -1,5 +1,6 @@
 #pragma once
-// The sound device, through OpenAL Soft. Only the audio system opens it.
+// The sound device, through OpenAL Soft. Only the audio system opens it; the
+// library is loaded then (dlopen), so runs without sound never map it.
 
 #include <memory>
 #include <string>
@@ -8,7 +9,7 @@
 
 namespace pd {
 
-// nullptr with `error` set when no device or context can be had.
+// nullptr with `error` set when no library, device or context can be had.
 std::unique_ptr<AudioBackend> openOpenAlBackend(std::string& error);
 
 }  // namespace pd
