@@ -31,11 +31,12 @@ struct GameRun {
 };
 
 GameRun runGame(const std::string& exe, const std::string& args, bool loaderLog = false) {
+    GameRun r;
     char pattern[] = "/tmp/pd-libs-XXXXXX";
-    const fs::path dir = ::mkdtemp(pattern) ? fs::path(pattern) : fs::path("/tmp");
+    if (!::mkdtemp(pattern)) return r;
+    const fs::path dir = pattern;
     std::string cmd = exe + " --data-dir " + (dir / "data").string() + " " + args + " 2>&1";
     if (loaderLog) cmd = "LD_DEBUG=libs LD_DEBUG_OUTPUT=" + (dir / "ld").string() + " " + cmd;
-    GameRun r;
     if (FILE* p = ::popen(cmd.c_str(), "r")) {
         std::array<char, 4096> buf{};
         while (std::size_t n = std::fread(buf.data(), 1, buf.size(), p)) r.output.append(buf.data(), n);
@@ -50,7 +51,8 @@ GameRun runGame(const std::string& exe, const std::string& args, bool loaderLog 
         text << in.rdbuf();
         r.loaderLog += text.str();
     }
-    fs::remove_all(dir);
+    std::error_code ec;
+    fs::remove_all(dir, ec);
     return r;
 }
 
@@ -81,13 +83,17 @@ public:
     GameCopy() {
         const fs::path exe = PD_PARADROP_EXE;
         std::string pattern = (exe.parent_path() / "module-test-XXXXXX").string();
-        if (::mkdtemp(pattern.data())) dir_ = pattern;
+        if (!::mkdtemp(pattern.data())) return;
+        dir_ = pattern;
         exe_ = dir_ / "paradrop";
         std::error_code ec;
         fs::create_hard_link(exe, exe_, ec);
         if (ec) fs::copy_file(exe, exe_, ec);
     }
-    ~GameCopy() { fs::remove_all(dir_); }
+    ~GameCopy() {
+        std::error_code ec;
+        if (!dir_.empty()) fs::remove_all(dir_, ec);
+    }
     GameCopy(const GameCopy&) = delete;
     GameCopy& operator=(const GameCopy&) = delete;
 
@@ -95,7 +101,7 @@ public:
     const fs::path& exe() const { return exe_; }
 
 private:
-    fs::path dir_ = fs::temp_directory_path();
+    fs::path dir_;  // empty when it could not be made
     fs::path exe_;
 };
 

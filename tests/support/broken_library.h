@@ -17,12 +17,14 @@ class BrokenLibrary {
 public:
     explicit BrokenLibrary(const std::string& soname) {
         char pattern[] = "/tmp/pd-broken-lib-XXXXXX";
-        if (const char* d = ::mkdtemp(pattern)) dir_ = d;
+        if (!::mkdtemp(pattern)) return;  // the real library is found: the test fails
+        dir_ = pattern;
         std::ofstream(dir_ / soname).flush();
         if (const char* old = std::getenv("LD_LIBRARY_PATH")) saved_ = old;
         ::setenv("LD_LIBRARY_PATH", dir_.c_str(), 1);
     }
     ~BrokenLibrary() {
+        if (dir_.empty()) return;
         if (saved_) ::setenv("LD_LIBRARY_PATH", saved_->c_str(), 1);
         else ::unsetenv("LD_LIBRARY_PATH");
         std::error_code ec;
@@ -34,7 +36,7 @@ public:
     const std::filesystem::path& dir() const { return dir_; }
 
 private:
-    std::filesystem::path dir_ = "/tmp";
+    std::filesystem::path dir_;  // empty when it could not be made
     std::optional<std::string> saved_;
 };
 
