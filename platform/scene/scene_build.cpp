@@ -40,8 +40,13 @@ GameObject* Builder::buildNode(const NodePlan& plan, Transform* parent) {
         if (!c.enabled) added->setEnabled(false);
         if (!c.blocks.empty()) pending_.push_back({added, &c});
     }
-    for (const NodePlan& child : plan.children) buildNode(child, &t);
+    buildChildren(plan, t);
     return g;
+}
+
+void Builder::buildChildren(const NodePlan& plan, Transform& parent) {
+    if (plan.inherited) buildChildren(*plan.inherited, parent);
+    for (const NodePlan& child : plan.children) buildNode(child, &parent);
 }
 
 // ---------------------------------------------------------------- pass 2
@@ -62,14 +67,13 @@ bool Builder::fill() {
             Resolver resolver(s_, b.base, root);
             ctx.resolver = &resolver;
             // Field by field rather than readFields, so one bad field does not hide the next.
-            for (JsonTree::Index m : b.tree->children(b.fields)) {
-                const std::string_view key = b.tree->key(m);
-                const FieldInfo* f = type.field(key);
-                ctx.field = key;
+            for (const FieldValue& v : *b.values) {
+                const FieldInfo* f = v.field;
+                ctx.field = v.key;
                 ctx.expected.clear();
                 if (!f) {
                     ctx.expected = "a known field (unknown field)";
-                } else if (f->read(owner, b.tree->toJson(m), ctx)) {
+                } else if (f->read(owner, v.value, ctx)) {
                     continue;
                 }
                 s_.errors.push_back(*b.where + ": " + type.name + ": " + ctx.field + ": expected " + ctx.expected);

@@ -30,9 +30,16 @@ enum class RefBase : std::uint8_t {
     World,     // paths through every loaded scene (World::findByPath), for field access by name
 };
 
+// One field value of a block, made into a Json once when the file is parsed:
+// a template's values are read again at every instance.
+struct FieldValue {
+    std::string_view key;              // into the text of the document it was written in
+    const FieldInfo* field = nullptr;  // nullptr: not a field of the type
+    Json value;
+};
+
 struct FieldBlock {
-    const JsonTree* tree = nullptr;            // the document of the file it was written in
-    JsonTree::Index fields = 0;                // an object of field values
+    std::shared_ptr<const std::vector<FieldValue>> values;  // the members of its "fields", in file order
     std::shared_ptr<const std::string> where;  // "file: object path", for messages
     RefBase base = RefBase::Scene;
     int up = 0;  // Template: the file's root is this many parents above the component's object
@@ -53,6 +60,10 @@ struct NodePlan {
     Quaternion rotation{};
     Vector3 scale{1, 1, 1};
     std::vector<ComponentPlan> components;
+    // A template instance shares the template's plan instead of copying it:
+    // the children of `inherited` (a template root, kept alive by whoever
+    // holds this plan) come first, then `children`.
+    const NodePlan* inherited = nullptr;
     std::vector<NodePlan> children;
     int height = 1;  // levels in this subtree, itself included
 };
@@ -154,7 +165,8 @@ private:
     const TypeInfo* entryType(Index j, const std::string& where, const std::string& slot, std::string_view what);
     void entryKeys(Index j, ComponentPlan& target, const std::shared_ptr<const std::string>& where, int depth);
     void parseTransform(Index j, NodePlan& out, const std::string& where);
-    FieldBlock block(Index fields, const std::shared_ptr<const std::string>& where, int depth) const;
+    FieldBlock block(const TypeInfo& type, Index fields, const std::shared_ptr<const std::string>& where,
+                     int depth) const;
     void error(const std::string& where, std::string_view key, std::string_view what);
 
     Session& s_;
@@ -181,6 +193,7 @@ private:
         const ComponentPlan* plan;
     };
     GameObject* buildNode(const NodePlan& plan, Transform* parent);
+    void buildChildren(const NodePlan& plan, Transform& parent);
 
     Session& s_;
     std::vector<Pending> pending_;
