@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "platform/core/log.h"
 #include "platform/scene/scene_plan.h"
 
@@ -38,7 +40,9 @@ GameObject* Builder::buildNode(const NodePlan& plan, Transform* parent) {
     for (const ComponentPlan& c : plan.components) {
         Component* added = g->addComponent(c.type->create(), c.type->phases, c.type->cppName);
         if (!c.enabled) added->setEnabled(false);
-        if (!c.blocks.empty()) pending_.push_back({added, &c});
+        if (c.blocks.empty()) continue;
+        if (std::all_of(c.blocks.begin(), c.blocks.end(), [&](const FieldBlock& b) { return skipped(b); })) continue;
+        pending_.push_back({added, &c});
     }
     buildChildren(plan, t);
     return g;
@@ -58,6 +62,7 @@ bool Builder::fill() {
         const TypeInfo& type = *p.plan->type;
         void* owner = type.ownerOf(*p.component);
         for (const FieldBlock& b : p.plan->blocks) {
+            if (skipped(b)) continue;
             GameObject* root = nullptr;
             if (b.base == RefBase::Template) {
                 Transform* t = &p.component->transform();

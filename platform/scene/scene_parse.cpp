@@ -45,7 +45,7 @@ FieldBlock Parser::block(const TypeInfo& type, Index fields, const std::shared_p
         const std::string_view key = doc_.key(m);
         values->push_back({key, type.field(key), doc_.toJson(m)});
     }
-    return FieldBlock{std::move(values), where, base_, depth};
+    return FieldBlock{&doc_, std::move(values), where, base_, depth};
 }
 
 void Parser::parseScene(std::vector<NodePlan>& roots) {

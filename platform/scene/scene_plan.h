@@ -3,6 +3,7 @@
 // descriptions (structure checked, templates expanded, field values left as
 // JSON), then built into live objects (pass 1) and filled (pass 2).
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -39,6 +40,7 @@ struct FieldValue {
 };
 
 struct FieldBlock {
+    const JsonTree* tree = nullptr;  // the document of the file it was written in
     std::shared_ptr<const std::vector<FieldValue>> values;  // the members of its "fields", in file order
     std::shared_ptr<const std::string> where;  // "file: object path", for messages
     RefBase base = RefBase::Scene;
@@ -83,6 +85,11 @@ struct TemplateAccess {
         t.uses_ = std::move(uses);
     }
     static const NodePlan* root(const ObjectTemplate& t) { return t.root_.get(); }
+    static const std::vector<std::shared_ptr<const ObjectTemplate>>& uses(const ObjectTemplate& t) { return t.uses_; }
+    // Whether a trial build has checked every field value of it.
+    static bool checked(const ObjectTemplate& t) { return t.checked_; }
+    static void setChecked(ObjectTemplate& t) { t.checked_ = true; }
+    static const JsonTree* documentOf(const ObjectTemplate& t) { return t.document_.get(); }
     static std::shared_ptr<LibraryState> library(const ObjectTemplate& t) { return t.library_.lock(); }
 };
 
@@ -179,6 +186,9 @@ private:
 class Builder {
 public:
     explicit Builder(Session& session) : s_(session) {}
+    // Leaves out the blocks written in these documents: a template's trial
+    // build need not check again what the templates it uses checked.
+    void skipDocuments(std::vector<const JsonTree*> documents) { skip_ = std::move(documents); }
     GameObject* build(const NodePlan& plan, Transform* parent);
     // Fills every field of everything built; false (errors added) on any error.
     bool fill();
@@ -196,6 +206,8 @@ private:
     void buildChildren(const NodePlan& plan, Transform& parent);
 
     Session& s_;
+    std::vector<const JsonTree*> skip_;  // a few: a linear search beats hashing
+    bool skipped(const FieldBlock& b) const { return std::find(skip_.begin(), skip_.end(), b.tree) != skip_.end(); }
     std::vector<Pending> pending_;
     std::vector<GameObject*> objects_;
     std::vector<GameObject*> roots_;
