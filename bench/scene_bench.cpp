@@ -129,3 +129,101 @@ void BM_LoadScene5000(benchmark::State& state) {
 BENCHMARK(BM_LoadScene5000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+// The shipped scenes, as the game loads them: GamePlay holds every level
+// (inactive but built) and the HUD, all from templates. Cold: a fresh
+// template library, as at the first mission of a process; warm: the
+// templates are cached by an earlier load, as at every later mission.
+// Unload: GamePlay is replaced by the tiny Splash scene.
+#include <cstdlib>
+#include <filesystem>
+
+#include "platform/anim/animator_controller.h"
+#include "platform/audio/audio_system.h"
+#include "platform/core/random.h"
+#include "platform/prefs/player_prefs.h"
+#include "platform/services/ads_settings.h"
+#include "platform/services/device.h"
+#include "platform/services/open_url.h"
+
+namespace {
+
+std::filesystem::path dataRoot() {
+    if (const char* env = std::getenv("PARADROP_DATA"); env && *env) return env;
+    return std::filesystem::path(PD_SOURCE_DIR) / "data";
+}
+
+struct ShippedGame {
+    ShippedGame() {
+        pd::Log::setEcho(false);
+        const auto root = dataRoot();
+        pd::AudioSystem::init(true);
+        pd::setHeadless(true);
+        pd::Random::initState(1);
+        pd::PlayerPrefs::setStore(nullptr);
+        pd::PlayerPrefs::DeleteAll();
+        pd::PlayerPrefs::SetInt("ConsentValue", 2);
+        pd::PlayerPrefs::SetInt("UnlockedLevelsPrefs", 3);
+        pd::PlayerPrefs::SetInt("SelectedLevelPrefs", 3);
+        pd::Device::loadSettings(root);
+        pd::AdSettings::load(root);
+        pd::AnimatorControllerLibrary::setDirectory(root / "animators");
+        world.setBuildList({"Splash", "MainMenu", "GamePlay"});
+        library = std::make_unique<pd::SceneLibrary>(root);
+        world.setSceneLoader([this](pd::Scene& scene) { return library->load(scene); });
+    }
+    ~ShippedGame() {
+        world.loadScene("Splash");
+        world.applyPendingSceneLoad();
+        library.reset();
+        pd::PlayerPrefs::DeleteAll();
+        pd::AudioSystem::shutdown();
+        pd::Log::setEcho(true);
+    }
+    bool load(const char* scene) { return world.loadScene(scene) && world.applyPendingSceneLoad(); }
+
+    pd::World world;
+    std::unique_ptr<pd::SceneLibrary> library;
+};
+
+void BM_GamePlayLoad(benchmark::State& state) {
+    const bool warm = state.range(0) != 0;
+    ShippedGame game;
+    if (warm && !game.load("GamePlay")) state.SkipWithError("the GamePlay scene does not load");
+    std::size_t objects = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (!game.load("Splash")) {
+            state.SkipWithError("the Splash scene does not load");
+            break;
+        }
+        if (!warm) game.library = std::make_unique<pd::SceneLibrary>(dataRoot());
+        state.ResumeTiming();
+        if (!game.load("GamePlay")) {
+            state.SkipWithError("the GamePlay scene does not load");
+            break;
+        }
+        objects = game.world.activeScene().objectCount();
+    }
+    state.counters["objects"] = static_cast<double>(objects);
+}
+BENCHMARK(BM_GamePlayLoad)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_GamePlayUnload(benchmark::State& state) {
+    ShippedGame game;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (!game.load("GamePlay")) {
+            state.SkipWithError("the GamePlay scene does not load");
+            break;
+        }
+        state.ResumeTiming();
+        if (!game.load("Splash")) {
+            state.SkipWithError("the Splash scene does not load");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_GamePlayUnload)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -262,6 +262,10 @@ void World::setComponentEnabled(Component& c, bool enabled) {
 void World::propagateActive(GameObject& g, bool parentActive) {
     bool now = parentActive && g.activeSelf_;
     bool was = g.activeInHierarchy_;
+    // Below an object inactive in the hierarchy everything is inactive too:
+    // a subtree that stays inactive has nothing to change (scenes hold whole
+    // levels switched off, and loading and unloading walk them).
+    if (!now && !was) return;
     g.activeInHierarchy_ = now;
     if (buildDepth_ == 0) {
         if (now) {

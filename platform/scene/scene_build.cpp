@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "platform/core/log.h"
 #include "platform/scene/scene_plan.h"
 
@@ -38,10 +40,17 @@ GameObject* Builder::buildNode(const NodePlan& plan, Transform* parent) {
     for (const ComponentPlan& c : plan.components) {
         Component* added = g->addComponent(c.type->create(), c.type->phases, c.type->cppName);
         if (!c.enabled) added->setEnabled(false);
-        if (!c.blocks.empty()) pending_.push_back({added, &c});
+        if (c.blocks.empty()) continue;
+        if (std::all_of(c.blocks.begin(), c.blocks.end(), [&](const FieldBlock& b) { return skipped(b); })) continue;
+        pending_.push_back({added, &c});
     }
-    for (const NodePlan& child : plan.children) buildNode(child, &t);
+    buildChildren(plan, t);
     return g;
+}
+
+void Builder::buildChildren(const NodePlan& plan, Transform& parent) {
+    if (plan.inherited) buildChildren(*plan.inherited, parent);
+    for (const NodePlan& child : plan.children) buildNode(child, &parent);
 }
 
 // ---------------------------------------------------------------- pass 2
@@ -53,6 +62,7 @@ bool Builder::fill() {
         const TypeInfo& type = *p.plan->type;
         void* owner = type.ownerOf(*p.component);
         for (const FieldBlock& b : p.plan->blocks) {
+            if (skipped(b)) continue;
             GameObject* root = nullptr;
             if (b.base == RefBase::Template) {
                 Transform* t = &p.component->transform();
@@ -62,14 +72,13 @@ bool Builder::fill() {
             Resolver resolver(s_, b.base, root);
             ctx.resolver = &resolver;
             // Field by field rather than readFields, so one bad field does not hide the next.
-            for (JsonTree::Index m : b.tree->children(b.fields)) {
-                const std::string_view key = b.tree->key(m);
-                const FieldInfo* f = type.field(key);
-                ctx.field = key;
+            for (const FieldValue& v : *b.values) {
+                const FieldInfo* f = v.field;
+                ctx.field = v.key;
                 ctx.expected.clear();
                 if (!f) {
                     ctx.expected = "a known field (unknown field)";
-                } else if (f->read(owner, b.tree->toJson(m), ctx)) {
+                } else if (f->read(owner, v.value, ctx)) {
                     continue;
                 }
                 s_.errors.push_back(*b.where + ": " + type.name + ": " + ctx.field + ": expected " + ctx.expected);

@@ -61,6 +61,20 @@ bool validTemplateName(std::string_view name) {
     return true;
 }
 
+// The documents of every checked template that `t` expands, however deep:
+// a checked template's trial build covered everything below it.
+void checkedDocuments(const ObjectTemplate& t, std::vector<const JsonTree*>& out) {
+    for (const auto& u : TemplateAccess::uses(t)) {
+        if (!u) continue;
+        if (TemplateAccess::checked(*u)) {
+            const JsonTree* doc = TemplateAccess::documentOf(*u);
+            if (std::find(out.begin(), out.end(), doc) != out.end()) continue;
+            out.push_back(doc);
+        }
+        checkedDocuments(*u, out);
+    }
+}
+
 }  // namespace
 
 void LibraryState::dropUnused() {
@@ -149,11 +163,15 @@ void LibraryState::loadTemplate(const std::string& name, Entry& entry) {
         entry.status = Status::Validating;
         World::BuildScope scope(World::current());
         Builder builder(session);
+        std::vector<const JsonTree*> checked;
+        checkedDocuments(*t, checked);
+        builder.skipDocuments(std::move(checked));
         builder.build(*TemplateAccess::root(*t), nullptr);
         builder.fill();
         builder.destroyAll();
     }
     if (errors.empty()) {
+        if (parsed && World::currentOrNull()) TemplateAccess::setChecked(*t);
         entry.status = Status::Ready;
     } else {
         entry.status = Status::Failed;

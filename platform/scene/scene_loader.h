@@ -95,6 +95,7 @@ private:
     std::unique_ptr<scene_detail::NodePlan> root_;
     std::vector<std::shared_ptr<const ObjectTemplate>> uses_;  // templates expanded into this one
     std::weak_ptr<scene_detail::LibraryState> library_;        // resolves template references in fields
+    bool checked_ = false;                                     // by a trial build, with every template it uses
 };
 
 class SceneLibrary {

@@ -37,8 +37,15 @@ void Parser::error(const std::string& where, std::string_view key, std::string_v
     s_.errors.push_back(std::move(line));
 }
 
-FieldBlock Parser::block(Index fields, const std::shared_ptr<const std::string>& where, int depth) const {
-    return FieldBlock{&doc_, fields, where, base_, depth};
+FieldBlock Parser::block(const TypeInfo& type, Index fields, const std::shared_ptr<const std::string>& where,
+                         int depth) const {
+    auto values = std::make_shared<std::vector<FieldValue>>();
+    values->reserve(doc_.size(fields));
+    for (Index m : doc_.children(fields)) {
+        const std::string_view key = doc_.key(m);
+        values->push_back({key, type.field(key), doc_.toJson(m)});
+    }
+    return FieldBlock{&doc_, std::move(values), where, base_, depth};
 }
 
 void Parser::parseScene(std::vector<NodePlan>& roots) {
@@ -121,7 +128,18 @@ bool Parser::parseObject(Index j, NodePlan& out, const std::string& parentPath, 
             error(where, "template", "expected at most " + std::to_string(kMaxDepth) + " levels of children");
             return false;
         }
-        out = *root;
+        // The root's own parts are copied (overrides and additions change
+        // them); everything below it is shared with the template.
+        out.name = root->name;
+        out.tag = root->tag;
+        out.layer = root->layer;
+        out.active = root->active;
+        out.position = root->position;
+        out.rotation = root->rotation;
+        out.scale = root->scale;
+        out.components = root->components;
+        out.inherited = root;
+        out.height = root->height;
         templateComponents = out.components.size();
         s_.keepAlive.push_back(std::move(found.t));
     }
@@ -254,7 +272,7 @@ void Parser::entryKeys(Index j, ComponentPlan& target, const std::shared_ptr<con
             if (!doc_.isObject(v)) {
                 error(*where, prefix + std::string(key), "expected an object of fields");
             } else if (!doc_.empty(v)) {
-                target.blocks.push_back(block(v, where, depth));
+                target.blocks.push_back(block(*target.type, v, where, depth));
             }
         } else {
             error(*where, prefix + std::string(key), "expected one of type, enabled, fields (unknown key)");

@@ -3,6 +3,7 @@
 // descriptions (structure checked, templates expanded, field values left as
 // JSON), then built into live objects (pass 1) and filled (pass 2).
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -30,9 +31,17 @@ enum class RefBase : std::uint8_t {
     World,     // paths through every loaded scene (World::findByPath), for field access by name
 };
 
+// One field value of a block, made into a Json once when the file is parsed:
+// a template's values are read again at every instance.
+struct FieldValue {
+    std::string_view key;              // into the text of the document it was written in
+    const FieldInfo* field = nullptr;  // nullptr: not a field of the type
+    Json value;
+};
+
 struct FieldBlock {
-    const JsonTree* tree = nullptr;            // the document of the file it was written in
-    JsonTree::Index fields = 0;                // an object of field values
+    const JsonTree* tree = nullptr;  // the document of the file it was written in
+    std::shared_ptr<const std::vector<FieldValue>> values;  // the members of its "fields", in file order
     std::shared_ptr<const std::string> where;  // "file: object path", for messages
     RefBase base = RefBase::Scene;
     int up = 0;  // Template: the file's root is this many parents above the component's object
@@ -53,6 +62,10 @@ struct NodePlan {
     Quaternion rotation{};
     Vector3 scale{1, 1, 1};
     std::vector<ComponentPlan> components;
+    // A template instance shares the template's plan instead of copying it:
+    // the children of `inherited` (a template root, kept alive by whoever
+    // holds this plan) come first, then `children`.
+    const NodePlan* inherited = nullptr;
     std::vector<NodePlan> children;
     int height = 1;  // levels in this subtree, itself included
 };
@@ -72,6 +85,11 @@ struct TemplateAccess {
         t.uses_ = std::move(uses);
     }
     static const NodePlan* root(const ObjectTemplate& t) { return t.root_.get(); }
+    static const std::vector<std::shared_ptr<const ObjectTemplate>>& uses(const ObjectTemplate& t) { return t.uses_; }
+    // Whether a trial build has checked every field value of it.
+    static bool checked(const ObjectTemplate& t) { return t.checked_; }
+    static void setChecked(ObjectTemplate& t) { t.checked_ = true; }
+    static const JsonTree* documentOf(const ObjectTemplate& t) { return t.document_.get(); }
     static std::shared_ptr<LibraryState> library(const ObjectTemplate& t) { return t.library_.lock(); }
 };
 
@@ -154,7 +172,8 @@ private:
     const TypeInfo* entryType(Index j, const std::string& where, const std::string& slot, std::string_view what);
     void entryKeys(Index j, ComponentPlan& target, const std::shared_ptr<const std::string>& where, int depth);
     void parseTransform(Index j, NodePlan& out, const std::string& where);
-    FieldBlock block(Index fields, const std::shared_ptr<const std::string>& where, int depth) const;
+    FieldBlock block(const TypeInfo& type, Index fields, const std::shared_ptr<const std::string>& where,
+                     int depth) const;
     void error(const std::string& where, std::string_view key, std::string_view what);
 
     Session& s_;
@@ -167,6 +186,9 @@ private:
 class Builder {
 public:
     explicit Builder(Session& session) : s_(session) {}
+    // Leaves out the blocks written in these documents: a template's trial
+    // build need not check again what the templates it uses checked.
+    void skipDocuments(std::vector<const JsonTree*> documents) { skip_ = std::move(documents); }
     GameObject* build(const NodePlan& plan, Transform* parent);
     // Fills every field of everything built; false (errors added) on any error.
     bool fill();
@@ -181,8 +203,11 @@ private:
         const ComponentPlan* plan;
     };
     GameObject* buildNode(const NodePlan& plan, Transform* parent);
+    void buildChildren(const NodePlan& plan, Transform& parent);
 
     Session& s_;
+    std::vector<const JsonTree*> skip_;  // a few: a linear search beats hashing
+    bool skipped(const FieldBlock& b) const { return std::find(skip_.begin(), skip_.end(), b.tree) != skip_.end(); }
     std::vector<Pending> pending_;
     std::vector<GameObject*> objects_;
     std::vector<GameObject*> roots_;

@@ -157,6 +157,11 @@ TEST(SceneTemplates, LookupsAreCachedAndFailuresExplained) {
           "(template cycle CycleB -> CycleA -> CycleB)",
           "data/templates/CycleB.json: CycleB/A: template: expected a valid template 'CycleA' (it has errors)",
           "data/templates/CycleB.json: expected a valid template 'CycleB' (it has errors)"}},
+        // The used template is sound; the file's own override on it is still checked.
+        {"BadVeteran",
+         {"data/templates/BadVeteran.json: BadVeteran: SceneKinds: target: expected an object at path 'Nowhere' in the "
+          "template (dangling reference)",
+          "data/templates/BadVeteran.json: expected a valid template 'BadVeteran' (it has errors)"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -169,6 +174,68 @@ TEST(SceneTemplates, LookupsAreCachedAndFailuresExplained) {
             EXPECT_EQ(static_cast<int>(log.lines().size()), static_cast<int>(c.errors.size()));
         }
     }
+}
+
+// A template loaded with no world to try it in is checked by the first
+// template that uses it once a world exists: its faults are not skipped.
+TEST(SceneTemplates, TemplateLoadedBeforeAnyWorldIsCheckedWhereItIsUsed) {
+    SceneLibrary library(dataRoot());
+    Lines errors;
+    EXPECT_TRUE(library.getTemplate("BrokenGun", errors));
+    World world;
+    LogCapture log;
+    EXPECT_FALSE(library.getTemplate("BrokenSquad", errors));
+    const Lines expected = {
+        "data/templates/BrokenGun.json: BrokenGun: SceneKinds: target: expected an object at path 'Barrel/Nope' in the "
+        "template (dangling reference)",
+        "data/templates/BrokenGun.json: BrokenGun/Barrel: SceneHealth: maxHealth: expected a number",
+        "data/templates/BrokenSquad.json: expected a valid template 'BrokenSquad' (it has errors)"};
+    EXPECT_EQ(errors, expected);
+    EXPECT_EQ(log.lines().size(), expected.size());
+}
+
+// Instances share the template's plan below their root: what one instance
+// overrides or adds stays its own, and a template whose root is itself an
+// instance puts the used template's children first, then its own, then the
+// instance's.
+TEST(SceneTemplates, InstancesOfOnePlanAreIndependentCopies) {
+    World world;
+    SceneLibrary library(dataRoot());
+    Lines errors;
+    ASSERT_TRUE(library.loadText(world.activeScene(), R"({"objects": [
+        {"template": "Veteran", "name": "First",
+         "overrides": [{"type": "SceneKinds", "fields": {"count": 11}}],
+         "children": [{"name": "Radio"}]},
+        {"template": "Veteran", "name": "Second"}]})", "data/scenes/Veterans.json", errors))
+        << errors.front();
+    GameObject* instantiated = instantiate(library.getTemplate("Veteran", errors), Vector3(), Quaternion::identity());
+    auto childNames = [](const GameObject* g) {
+        Lines names;
+        for (const Transform* c : g->transform().children()) names.push_back(c->gameObject().name());
+        return names;
+    };
+    GameObject* first = world.findByPath("First");
+    GameObject* second = world.findByPath("Second");
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    ASSERT_NE(instantiated, nullptr);
+    EXPECT_EQ(childNames(first), (Lines{"Gun", "Medal", "Radio"}));
+    EXPECT_EQ(childNames(second), (Lines{"Gun", "Medal"}));
+    EXPECT_EQ(childNames(instantiated), (Lines{"Gun", "Medal"}));
+    EXPECT_EQ(first->getComponent<Kinds>()->count, 11);
+    EXPECT_EQ(second->getComponent<Kinds>()->count, 7);
+    EXPECT_EQ(instantiated->getComponent<Kinds>()->count, 7);
+    for (GameObject* v : {first, second, instantiated}) {
+        SCOPED_TRACE(v->name());
+        expectSoldierWiring(v);
+        EXPECT_EQ(below(v, "Medal")->getComponent<Kinds>()->target.get(), below(v, "Gun/Muzzle"));
+    }
+    EXPECT_NE(below(first, "Gun"), below(second, "Gun"));
+    // Taking one copy apart leaves the others whole.
+    destroy(first);
+    world.frame(1.0 / 60);
+    expectSoldierWiring(second);
+    EXPECT_EQ(childNames(second), (Lines{"Gun", "Medal"}));
 }
 
 TEST(SceneTemplates, CurrentLibraryIsTheLatestStillAlive) {
