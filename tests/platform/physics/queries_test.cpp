@@ -487,8 +487,8 @@ TEST_F(PhysicsTest, ShapeCastsStopAtTheFirstSurfaceAndSkipWhatTheyStartIn) {
 
 // Spheres, and capsules cast along their own axis, meet boxes in closed form
 // instead of through Bullet's search: the two must find the same box at the
-// same distance (Bullet stops within a millimetre of touching) with the same
-// normal. Where only one of them hits, the cast must be grazing: the same
+// distance, give or take the millimetre short of touching where Bullet stops,
+// with the same normal. Where only one of them hits, the cast must be grazing: the same
 // cast a little fatter hits and a little thinner misses.
 TEST_F(PhysicsTest, ShapeCastsOntoBoxesAgreeWithBulletsSearch) {
     std::mt19937 rng(1515);
@@ -504,6 +504,18 @@ TEST_F(PhysicsTest, ShapeCastsOntoBoxesAgreeWithBulletsSearch) {
     }
     PhysicsWorld::Impl& impl = PhysicsWorld::current().impl();
     Physics::syncTransforms();
+
+    // As with Bullet's cast, a sphere starting within a millimetre of a face reports nothing; further off it hits.
+    BoxCollider* floor = box("floor", {0, -40, 0}, {4, 2, 4});
+    RaycastHit probe;
+    EXPECT_FALSE(Physics::sphereCast({0, -38.5f + 5e-4f, 0}, 0.5f, Vector3::down(), probe, 1.0f));
+    ASSERT_TRUE(Physics::sphereCast({0, -38.5f + 5e-3f, 0}, 0.5f, Vector3::down(), probe, 1.0f));
+    EXPECT_EQ(probe.collider, floor);
+    EXPECT_NEAR(probe.distance, 5e-3f, 1e-4f);
+    EXPECT_NEAR(probe.normal.y, 1.0f, 1e-5f);
+    EXPECT_NEAR(probe.point.y, -39.0f, 1e-4f);
+    ASSERT_TRUE(Physics::capsuleCast({1, -37, 1}, {1, -36, 1}, 0.4f, Vector3::down(), probe, 2.0f));
+    EXPECT_NEAR(probe.distance, 1.6f, 1e-4f);
 
     struct Cast {
         bool capsule;
@@ -547,7 +559,7 @@ TEST_F(PhysicsTest, ShapeCastsOntoBoxesAgreeWithBulletsSearch) {
                          : Physics::overlapSphere(c.p1, c.radius + 0.03f, near) == 0;
     };
 
-    int hits = 0, misses = 0, grazes = 0, capsules = 0;
+    int hits = 0, misses = 0, grazes = 0, capsules = 0, otherBox = 0;
     for (int i = 0; i < 3000; ++i) {
         Cast c;
         c.capsule = i % 2 == 1;
@@ -578,8 +590,18 @@ TEST_F(PhysicsTest, ShapeCastsOntoBoxesAgreeWithBulletsSearch) {
         Collider* theirs = bullets(c, distance, normal);
         if (mine && theirs) {
             ++hits;
-            ASSERT_EQ(hit.collider, theirs) << i;
-            EXPECT_NEAR(hit.distance, distance, 2e-3f) << i;
+            // Bullet stops once the shapes are within a millimetre, which on a
+            // slanting approach can be a few millimetres of travel short of
+            // touching: ours is never before it, and a cast 1.5 mm fatter
+            // touches no later than it.
+            EXPECT_GE(hit.distance, distance - 2e-4f) << i;
+            RaycastHit fatter;
+            ASSERT_TRUE(ours(c, 1.5e-3f, fatter)) << i;
+            EXPECT_LE(fatter.distance, distance + 2e-4f) << i;
+            if (hit.collider != theirs) {
+                ++otherBox;  // two boxes within that margin of each other
+                continue;
+            }
             EXPECT_GT(Vector3::Dot(hit.normal, normal.normalized()), 0.99f) << i;
             continue;
         }
@@ -597,6 +619,7 @@ TEST_F(PhysicsTest, ShapeCastsOntoBoxesAgreeWithBulletsSearch) {
     EXPECT_GT(misses, 300);
     EXPECT_GT(capsules, 800);
     EXPECT_LT(grazes, 30);
+    EXPECT_LT(otherBox, 10);
 }
 
 // ---------------------------------------------------------------- overlaps
