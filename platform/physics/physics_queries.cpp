@@ -276,17 +276,16 @@ struct ClosestSweep : btCollisionWorld::ConvexResultCallback {
 
 constexpr float kSweepTouch = 0.001f;  // the gap Bullet's cast calls a touch
 
-// Distance from p to the box of half extents h about the origin, and the
-// nearest point of it.
-float boxDistance(const btVector3& p, const btVector3& h, btVector3& nearest) {
-    nearest = btVector3(std::clamp(p.x(), -h.x(), h.x()), std::clamp(p.y(), -h.y(), h.y()),
-                        std::clamp(p.z(), -h.z(), h.z()));
+// Distance from p to the box of half extents h about the origin.
+float boxDistance(const btVector3& p, const btVector3& h) {
+    const btVector3 nearest(std::clamp(p.x(), -h.x(), h.x()), std::clamp(p.y(), -h.y(), h.y()),
+                            std::clamp(p.z(), -h.z(), h.z()));
     return (p - nearest).length();
 }
 
 // First t in [0, limit] at which the point o + d t comes within `r` of the box
-// of half extents h about the origin (d of unit length), with the point of
-// the grown box it reaches and that box's outward normal there.
+// of half extents h about the origin (d of unit length), with the outward
+// normal of the grown box where it gets there.
 bool pointSweepRoundedBox(const btVector3& o, const btVector3& d, const btVector3& h, float r, float limit,
                           float& t, btVector3& normal) {
     bool any = false;
@@ -390,8 +389,7 @@ struct SweepWalker : btBroadphaseRayCallback {
         const btVector3 core = box.getHalfExtentsWithoutMargin();
         const float grown = leadRadius + box.getMargin();
         const btVector3 c = frame.invXform(lead), d = frame.getBasis().transpose() * dir;
-        btVector3 nearest;
-        if (boxDistance(c, core, nearest) - grown <= kSweepTouch) return;  // touching from the start
+        if (boxDistance(c, core) - grown <= kSweepTouch) return;  // touching from the start
         float t;
         btVector3 n;
         if (!pointSweepRoundedBox(c, d, core, grown, length, t, n)) return;
