@@ -1,5 +1,6 @@
 // Physics costs: ray casts through our layer against raw Bullet ray tests on
-// the same world (the layer should add less than 30 %), one physics step of a
+// the same world (the layer should add less than 30 %), the character's ground
+// probe (a capsule cast down) against Bullet's own sweep, one physics step of a
 // busy scene, and a frame of soldiers walked by code between ray casts (as
 // the crowd and the AI do) beside the same work done on bare Bullet.
 
@@ -124,6 +125,59 @@ void BM_RaycastOurLayerMasked(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kRays);
 }
 BENCHMARK(BM_RaycastOurLayerMasked)->Unit(benchmark::kMicrosecond);
+
+// The character controller's ground probe: a standing capsule (0.4 m radius,
+// 1.8 m tall) cast 0.74 m straight down from 2 cm above the ground, at 1000
+// spots among the crates of the ray scene, through our layer and through
+// Bullet's own sweep on the same world.
+constexpr int kProbes = 1000;
+
+void groundProbe(const RayScene& scene, int i, Vector3& bottom, Vector3& top) {
+    const Vector3 feet{scene.origins[static_cast<std::size_t>(i)].x, 0.02f, scene.origins[static_cast<std::size_t>(i)].z};
+    bottom = feet + Vector3::up() * 0.4f;
+    top = feet + Vector3::up() * 1.4f;
+}
+
+void BM_GroundProbeOurLayer(benchmark::State& state) {
+    RayScene scene;
+    RaycastHit hit;
+    int hits = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < kProbes; ++i) {
+            Vector3 bottom, top;
+            groundProbe(scene, i, bottom, top);
+            hits += Physics::capsuleCast(bottom, top, 0.4f, Vector3::down(), hit, 0.74f, Physics::AllLayers,
+                                         QueryTriggerInteraction::Ignore);
+        }
+        benchmark::DoNotOptimize(hits);
+    }
+    state.counters["hits/batch"] = static_cast<double>(hits) / static_cast<double>(state.iterations());
+    state.SetItemsProcessed(state.iterations() * kProbes);
+}
+BENCHMARK(BM_GroundProbeOurLayer)->Unit(benchmark::kMicrosecond);
+
+void BM_GroundProbeRawBullet(benchmark::State& state) {
+    RayScene scene;
+    btDiscreteDynamicsWorld& dynamics = PhysicsWorld::current().impl().dynamics;
+    btCapsuleShape shape(0.4f, 1.0f);
+    int hits = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < kProbes; ++i) {
+            Vector3 bottom, top;
+            groundProbe(scene, i, bottom, top);
+            const btTransform from(btQuaternion::getIdentity(), physics_detail::toBt((bottom + top) * 0.5f));
+            btTransform to = from;
+            to.setOrigin(from.getOrigin() - btVector3(0, 0.74f, 0));
+            btCollisionWorld::ClosestConvexResultCallback cb(from.getOrigin(), to.getOrigin());
+            dynamics.convexSweepTest(&shape, from, to, cb);
+            hits += cb.hasHit();
+        }
+        benchmark::DoNotOptimize(hits);
+    }
+    state.counters["hits/batch"] = static_cast<double>(hits) / static_cast<double>(state.iterations());
+    state.SetItemsProcessed(state.iterations() * kProbes);
+}
+BENCHMARK(BM_GroundProbeRawBullet)->Unit(benchmark::kMicrosecond);
 
 // One fixed step (through World::frame, as the game runs it) of 300 dynamic
 // bodies piled in ten stacks on a floor, kept awake so every step does the

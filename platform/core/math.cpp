@@ -302,10 +302,6 @@ Vector3 Vector3::SmoothDamp(Vector3 current, Vector3 target, Vector3& velocity, 
 
 // ---- Quaternion ----
 
-Quaternion operator*(Quaternion a, Quaternion b) { return fromGlm(toGlm(a) * toGlm(b)); }
-
-Vector3 operator*(Quaternion q, Vector3 v) { return fromGlm(toGlm(q) * toGlm(v)); }
-
 Vector3 Quaternion::eulerAngles() const {
     const glm::dquat q = unitDouble(*this);
     // The rotation matrix entries the Z-X-Y order needs: R = Ry * Rx * Rz has

@@ -270,9 +270,19 @@ struct Quaternion {
 
     static constexpr Quaternion identity() { return {}; }
 
-    // a * b applies b first, then a.
-    friend Quaternion operator*(Quaternion a, Quaternion b);
-    friend Vector3 operator*(Quaternion q, Vector3 v);
+    // a * b applies b first, then a. Both products are written out here so
+    // that the hot paths (world poses, physics) inline them; each is formed
+    // term for term as glm forms it, so the results stay the same to the bit.
+    friend constexpr Quaternion operator*(Quaternion a, Quaternion b) {
+        return {a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y, a.w * b.y + a.y * b.w + a.z * b.x - a.x * b.z,
+                a.w * b.z + a.z * b.w + a.x * b.y - a.y * b.x, a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
+    }
+    friend constexpr Vector3 operator*(Quaternion q, Vector3 v) {
+        const Vector3 uv{q.y * v.z - v.y * q.z, q.z * v.x - v.z * q.x, q.x * v.y - v.x * q.y};
+        const Vector3 uuv{q.y * uv.z - uv.y * q.z, q.z * uv.x - uv.z * q.x, q.x * uv.y - uv.x * q.y};
+        return {v.x + (uv.x * q.w + uuv.x) * 2.0f, v.y + (uv.y * q.w + uuv.y) * 2.0f,
+                v.z + (uv.z * q.w + uuv.z) * 2.0f};
+    }
     friend constexpr bool operator==(Quaternion a, Quaternion b) {
         return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w;
     }

@@ -263,6 +263,154 @@ struct ClosestSweep : btCollisionWorld::ConvexResultCallback {
     btVector3 point{0, 0, 0};
 };
 
+// ---------------------------------------------------------------- sweeps
+//
+// A sphere, or a capsule moving along its own axis (where only the sphere at
+// its leading end can touch first), meeting a box is solved here in closed
+// form instead of by Bullet's time-of-impact search, which is most of the
+// cost of the character's ground probe. The box is Bullet's: its core
+// (half extents less the margin) rounded by the margin, so the swept sphere
+// meets the core grown by sphere radius plus margin. Like Bullet's cast, a
+// sweep that starts touching or within a millimetre of the box reports
+// nothing. Other pairs go through Bullet, in the broadphase's order.
+
+constexpr float kSweepTouch = 0.001f;  // the gap Bullet's cast calls a touch
+
+// Distance from p to the box of half extents h about the origin.
+float boxDistance(const btVector3& p, const btVector3& h) {
+    const btVector3 nearest(std::clamp(p.x(), -h.x(), h.x()), std::clamp(p.y(), -h.y(), h.y()),
+                            std::clamp(p.z(), -h.z(), h.z()));
+    return (p - nearest).length();
+}
+
+// First t in [0, limit] at which the point o + d t comes within `r` of the box
+// of half extents h about the origin (d of unit length), with the outward
+// normal of the grown box where it gets there.
+bool pointSweepRoundedBox(const btVector3& o, const btVector3& d, const btVector3& h, float r, float limit,
+                          float& t, btVector3& normal) {
+    bool any = false;
+    t = limit;
+    // The faces, pushed out by r.
+    for (int a = 0; a < 3; ++a) {
+        if (std::fabs(d[a]) < 1e-12f) continue;
+        const float side = d[a] < 0 ? 1.0f : -1.0f;  // the face it runs into
+        const float at = (side * (h[a] + r) - o[a]) / d[a];
+        if (at < 0 || at > t) continue;
+        const btVector3 p = o + d * at;
+        const int b = (a + 1) % 3, c = (a + 2) % 3;
+        if (std::fabs(p[b]) > h[b] || std::fabs(p[c]) > h[c]) continue;
+        t = at;
+        normal = btVector3(0, 0, 0);
+        normal[a] = side;
+        any = true;
+    }
+    // The edges and corners: capsules of radius r along the twelve edges.
+    for (int a = 0; a < 3; ++a) {
+        const int b = (a + 1) % 3, c = (a + 2) % 3;
+        for (int k = 0; k < 4; ++k) {
+            btVector3 centre(0, 0, 0);
+            centre[b] = (k & 1) ? h[b] : -h[b];
+            centre[c] = (k & 2) ? h[c] : -h[c];
+            LocalHit hit;
+            if (!rayCapsule(o - centre, d, a, r, h[a], t, hit) || hit.t > t) continue;
+            t = hit.t;
+            normal = hit.normal;
+            any = true;
+        }
+    }
+    return any;
+}
+
+// The leading sphere of a cast shape moving along `dir`, in world space;
+// false when the shape is neither a sphere nor a capsule moving along its axis.
+bool leadingSphere(const btConvexShape& shape, const btTransform& from, const btVector3& dir, btVector3& centre,
+                   float& radius) {
+    if (shape.getShapeType() == SPHERE_SHAPE_PROXYTYPE) {
+        centre = from.getOrigin();
+        radius = static_cast<const btSphereShape&>(shape).getRadius();
+        return true;
+    }
+    if (shape.getShapeType() != CAPSULE_SHAPE_PROXYTYPE) return false;
+    const auto& capsule = static_cast<const btCapsuleShape&>(shape);
+    btVector3 axis(0, 0, 0);
+    axis[capsule.getUpAxis()] = 1;
+    axis = from.getBasis() * axis;
+    const float along = axis.dot(dir);
+    if ((axis - dir * along).length2() > 1e-10f) return false;
+    centre = from.getOrigin() + axis * (along > 0 ? capsule.getHalfHeight() : -capsule.getHalfHeight());
+    radius = capsule.getRadius();
+    return true;
+}
+
+// Bullet's convexSweepTest walked by hand (the same tree walk, in the same
+// order), so that the pairs solved above skip Bullet's search.
+struct SweepWalker : btBroadphaseRayCallback {
+    SweepWalker(const btConvexShape& shape_, const btTransform& from_, const btTransform& to_, float length_,
+                btCollisionWorld::ConvexResultCallback& result_)
+        : shape(shape_), from(from_), to(to_), length(length_), result(result_) {
+        // As Bullet's own sweep callback sets up the ray through the tree.
+        const btVector3 unnormalized = to.getOrigin() - from.getOrigin();
+        dir = unnormalized.fuzzyZero() ? btVector3(0, 0, 0) : unnormalized.normalized();
+        for (int i = 0; i < 3; ++i) {
+            m_rayDirectionInverse[i] = dir[i] == btScalar(0.0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1.0) / dir[i];
+            m_signs[i] = m_rayDirectionInverse[i] < 0.0;
+        }
+        m_lambda_max = dir.dot(unnormalized);
+        closedForm = length > 0 && leadingSphere(shape, from, dir, lead, leadRadius);
+    }
+
+    void run(btBroadphaseInterface& broadphase) {
+        // The box of the cast shape at the start's rotation, as Bullet takes it.
+        btVector3 linVel, angVel;
+        btTransformUtil::calculateVelocity(from, to, 1.0f, linVel, angVel);
+        btTransform r;
+        r.setIdentity();
+        r.setRotation(from.getRotation());
+        btVector3 lo, hi;
+        shape.calculateTemporalAabb(r, btVector3(0, 0, 0), angVel, 1.0f, lo, hi);
+        broadphase.rayTest(from.getOrigin(), to.getOrigin(), *this, lo, hi);
+    }
+
+    bool process(const btBroadphaseProxy* proxy) override {
+        if (result.m_closestHitFraction == btScalar(0.f)) return false;
+        auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
+        if (!result.needsCollision(o->getBroadphaseHandle())) return true;
+        const btCollisionShape* other = o->getCollisionShape();
+        if (closedForm && other->getShapeType() == BOX_SHAPE_PROXYTYPE) {
+            sphereMeetsBox(*o, static_cast<const btBoxShape&>(*other));
+            return true;
+        }
+        btCollisionWorld::objectQuerySingle(&shape, from, to, o, other, o->getWorldTransform(), result, 0.0f);
+        return true;
+    }
+
+    void sphereMeetsBox(const btCollisionObject& o, const btBoxShape& box) {
+        const btTransform& frame = o.getWorldTransform();
+        const btVector3 core = box.getHalfExtentsWithoutMargin();
+        const float grown = leadRadius + box.getMargin();
+        const btVector3 c = frame.invXform(lead), d = frame.getBasis().transpose() * dir;
+        if (boxDistance(c, core) - grown <= kSweepTouch) return;  // touching from the start
+        float t;
+        btVector3 n;
+        if (!pointSweepRoundedBox(c, d, core, grown, length, t, n)) return;
+        const float fraction = t / length;
+        if (!(fraction < result.m_closestHitFraction)) return;
+        const btVector3 worldNormal = (frame.getBasis() * n).normalized();
+        const btVector3 point = lead + dir * t - worldNormal * leadRadius;
+        btCollisionWorld::LocalConvexResult hit(&o, nullptr, worldNormal, point, fraction);
+        result.addSingleResult(hit, true);
+    }
+
+    const btConvexShape& shape;
+    btTransform from, to;
+    float length;
+    btCollisionWorld::ConvexResultCallback& result;
+    btVector3 dir{0, 0, 0};
+    bool closedForm = false;
+    btVector3 lead{0, 0, 0};
+    float leadRadius = 0.0f;
+};
+
 struct Overlaps : btCollisionWorld::ContactResultCallback {
     Overlaps(QueryFilter f, const btCollisionObject& probe_, std::uint32_t stamp_, std::vector<Collider*>* out_)
         : filter(f), probe(probe_), stamp(stamp_), out(out_) {}
@@ -460,7 +608,8 @@ bool PhysicsWorld::Impl::sweep(const btConvexShape& shape, const btTransform& fr
     btTransform to = from;
     to.setOrigin(toBt(start + dir * length));
     ClosestSweep cb(filterFor(layerMask, q), length);
-    dynamics.convexSweepTest(&shape, from, to, cb);
+    SweepWalker walker(shape, from, to, length, cb);
+    walker.run(broadphase);
     if (!cb.hit) return false;
     fillHit(*cb.hit, cb.m_closestHitFraction * length, fromBt(cb.point), fromBt(cb.normal), hit);
     return true;

@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <glm/gtc/quaternion.hpp>
+
 #include <climits>
+#include <cstring>
 #include <cmath>
 #include <limits>
+#include <random>
 #include <type_traits>
+#include <vector>
 
 namespace pd {
 namespace {
@@ -80,6 +85,28 @@ TEST(Rotation, CompositionAppliesRightOperandFirst) {
     EXPECT_TRUE(near((yaw * pitch) * Vector3::forward(), yaw * (pitch * Vector3::forward())));
     EXPECT_TRUE(sameRotation(Quaternion::Euler(20, 30, 40),
                              Quaternion::Euler(0, 30, 0) * Quaternion::Euler(20, 0, 0) * Quaternion::Euler(0, 0, 40)));
+}
+
+// The products are written out for speed; they must give glm's results to
+// the bit (seeded runs and baked data depend on them), zeros and signs included.
+TEST(Rotation, ProductsMatchGlmBitForBit) {
+    std::mt19937 rng(15);
+    std::uniform_real_distribution<float> any(-3.0f, 3.0f);
+    auto same = [](float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    std::vector<float> pool{0.0f, -0.0f, 1.0f, -1.0f, 1e-30f, 0.70710677f};
+    for (int i = 0; i < 20000; ++i) {
+        float v[11];
+        for (float& f : v) f = i < 2000 ? pool[rng() % pool.size()] : any(rng);
+        const pd::Quaternion a(v[0], v[1], v[2], v[3]), b(v[4], v[5], v[6], v[7]);
+        const pd::Vector3 p(v[8], v[9], v[10]);
+        const glm::quat ga(a.w, a.x, a.y, a.z), gb(b.w, b.x, b.y, b.z);
+        const pd::Quaternion ab = a * b;
+        const glm::quat gab = ga * gb;
+        ASSERT_TRUE(same(ab.x, gab.x) && same(ab.y, gab.y) && same(ab.z, gab.z) && same(ab.w, gab.w)) << i;
+        const pd::Vector3 ap = a * p;
+        const glm::vec3 gap = ga * glm::vec3(p.x, p.y, p.z);
+        ASSERT_TRUE(same(ap.x, gap.x) && same(ap.y, gap.y) && same(ap.z, gap.z)) << i;
+    }
 }
 
 TEST(Rotation, EulerAnglesReadBackNormalised) {

@@ -3,10 +3,13 @@
 
 #include <cmath>
 #include <functional>
+#include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "platform/core/log.h"
+#include "platform/physics/bullet_world.h"
 #include "tests/platform/physics/physics_fixture.h"
 
 namespace pd::testing {
@@ -480,6 +483,143 @@ TEST_F(PhysicsTest, ShapeCastsStopAtTheFirstSurfaceAndSkipWhatTheyStartIn) {
     EXPECT_NEAR(hit.distance, 9.0f, 2e-3f);
     EXPECT_FALSE(Physics::capsuleCast({0, 3, 0}, {0, 5, 0}, 0.4f, {0, 0, 1}, hit));
     EXPECT_TRUE(Physics::capsuleCast({0, 2, 0}, {0, 4, 0}, 0.4f, {0, 0, 1}, hit));
+}
+
+// Spheres, and capsules cast along their own axis, meet boxes in closed form
+// instead of through Bullet's search: the two must find the same box at the
+// distance, give or take the millimetre short of touching where Bullet stops,
+// with the same normal. Where only one of them hits, the cast must be grazing: the same
+// cast a little fatter hits and a little thinner misses.
+TEST_F(PhysicsTest, ShapeCastsOntoBoxesAgreeWithBulletsSearch) {
+    std::mt19937 rng(1515);
+    auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+    std::vector<BoxCollider*> boxes;
+    for (int i = 0; i < 14; ++i) {
+        BoxCollider* b = box("box" + std::to_string(i), {uniform(-6, 6), uniform(-3, 3), uniform(-6, 6)},
+                             {uniform(0.05f, 3), uniform(0.05f, 3), uniform(0.05f, 3)});
+        // Half of them turned only about the vertical, like most level geometry.
+        const Vector3 turn = i % 2 ? Vector3(0, uniform(0, 360), 0) : Vector3(uniform(0, 360), uniform(0, 360), uniform(0, 360));
+        b->transform().setRotation(Quaternion::Euler(turn));
+        boxes.push_back(b);
+    }
+    PhysicsWorld::Impl& impl = PhysicsWorld::current().impl();
+    Physics::syncTransforms();
+
+    // As with Bullet's cast, a sphere starting within a millimetre of a face reports nothing; further off it hits.
+    BoxCollider* floor = box("floor", {0, -40, 0}, {4, 2, 4});
+    RaycastHit probe;
+    EXPECT_FALSE(Physics::sphereCast({0, -38.5f + 5e-4f, 0}, 0.5f, Vector3::down(), probe, 1.0f));
+    ASSERT_TRUE(Physics::sphereCast({0, -38.5f + 5e-3f, 0}, 0.5f, Vector3::down(), probe, 1.0f));
+    EXPECT_EQ(probe.collider, floor);
+    EXPECT_NEAR(probe.distance, 5e-3f, 1e-4f);
+    EXPECT_NEAR(probe.normal.y, 1.0f, 1e-5f);
+    EXPECT_NEAR(probe.point.y, -39.0f, 1e-4f);
+    ASSERT_TRUE(Physics::capsuleCast({1, -37, 1}, {1, -36, 1}, 0.4f, Vector3::down(), probe, 2.0f));
+    EXPECT_NEAR(probe.distance, 1.6f, 1e-4f);
+
+    struct Cast {
+        bool capsule;
+        Vector3 p1, p2;
+        float radius;
+        Vector3 dir;
+        float distance;
+    };
+    // Ours, through the public casts.
+    auto ours = [&](const Cast& c, float grow, RaycastHit& hit) {
+        return c.capsule ? Physics::capsuleCast(c.p1, c.p2, c.radius + grow, c.dir, hit, c.distance)
+                         : Physics::sphereCast(c.p1, c.radius + grow, c.dir, hit, c.distance);
+    };
+    // Bullet's own search over the same world.
+    auto bullets = [&](const Cast& c, float& distance, Vector3& normal) -> Collider* {
+        const Vector3 axis = c.p2 - c.p1;
+        const float height = axis.magnitude();
+        std::unique_ptr<btConvexShape> shape;
+        btTransform from = btTransform::getIdentity();
+        if (c.capsule) {
+            shape = std::make_unique<btCapsuleShape>(c.radius, height);
+            from.setRotation(physics_detail::toBt(Quaternion::FromToRotation(Vector3::up(), axis)));
+            from.setOrigin(physics_detail::toBt((c.p1 + c.p2) * 0.5f));
+        } else {
+            shape = std::make_unique<btSphereShape>(c.radius);
+            from.setOrigin(physics_detail::toBt(c.p1));
+        }
+        btTransform to = from;
+        to.setOrigin(from.getOrigin() + physics_detail::toBt(c.dir.normalized() * c.distance));
+        btCollisionWorld::ClosestConvexResultCallback cb(from.getOrigin(), to.getOrigin());
+        impl.dynamics.convexSweepTest(shape.get(), from, to, cb);
+        if (!cb.hasHit()) return nullptr;
+        distance = cb.m_closestHitFraction * c.distance;
+        normal = physics_detail::fromBt(cb.m_hitNormalWorld);
+        return static_cast<const physics_detail::Presence*>(cb.m_hitCollisionObject->getUserPointer())->collider->owner;
+    };
+    // Whether the shape at the start is clear of every box by a few centimetres.
+    auto clearAtStart = [&](const Cast& c) {
+        std::vector<Collider*> near;
+        return c.capsule ? Physics::overlapCapsule(c.p1, c.p2, c.radius + 0.03f, near) == 0
+                         : Physics::overlapSphere(c.p1, c.radius + 0.03f, near) == 0;
+    };
+
+    int hits = 0, misses = 0, grazes = 0, capsules = 0, otherBox = 0;
+    for (int i = 0; i < 3000; ++i) {
+        Cast c;
+        c.capsule = i % 2 == 1;
+        c.radius = uniform(0.1f, 0.6f);
+        const Vector3 start(uniform(-9, 9), uniform(-5, 5), uniform(-9, 9));
+        const BoxCollider* target = boxes[rng() % boxes.size()];
+        // Aimed at a box, give or take: hits, misses and near misses of faces, edges and corners.
+        const Vector3 aim = target->transform().position() +
+                            Vector3(uniform(-1.5f, 1.5f), uniform(-1.5f, 1.5f), uniform(-1.5f, 1.5f));
+        c.dir = (aim - start).normalized();
+        c.distance = uniform(2, 18);
+        if (c.capsule) {
+            // A standing capsule cast straight up or down (the character's probes), or one along a slanted axis.
+            const Vector3 axis = i % 4 == 1 ? Vector3::up() : c.dir;
+            if (i % 4 == 1) c.dir = uniform(0, 1) < 0.5f ? Vector3::up() : Vector3::down();
+            const float half = uniform(0, 0.8f);
+            c.p1 = start - axis * half;
+            c.p2 = start + axis * half;
+        } else {
+            c.p1 = c.p2 = start;
+        }
+        if (!clearAtStart(c)) continue;
+        capsules += c.capsule;
+        RaycastHit hit;
+        const bool mine = ours(c, 0.0f, hit);
+        float distance = 0.0f;
+        Vector3 normal;
+        Collider* theirs = bullets(c, distance, normal);
+        if (mine && theirs) {
+            ++hits;
+            // Bullet stops once the shapes are within a millimetre, which on a
+            // slanting approach can be a few millimetres of travel short of
+            // touching: ours is never before it, and a cast 1.5 mm fatter
+            // touches no later than it.
+            EXPECT_GE(hit.distance, distance - 2e-4f) << i;
+            RaycastHit fatter;
+            ASSERT_TRUE(ours(c, 1.5e-3f, fatter)) << i;
+            EXPECT_LE(fatter.distance, distance + 2e-4f) << i;
+            if (hit.collider != theirs) {
+                ++otherBox;  // two boxes within that margin of each other
+                continue;
+            }
+            EXPECT_GT(Vector3::Dot(hit.normal, normal.normalized()), 0.99f) << i;
+            continue;
+        }
+        if (!mine && !theirs) {
+            ++misses;
+            continue;
+        }
+        ++grazes;
+        RaycastHit other;
+        EXPECT_TRUE(ours(c, 2e-3f, other)) << i << ": one side hits, yet a fatter cast misses";
+        EXPECT_FALSE(ours(c, -2e-3f, other)) << i << ": one side misses, yet a thinner cast hits";
+    }
+    // The mix exercised what it should.
+    EXPECT_GT(hits, 800);
+    EXPECT_GT(misses, 300);
+    EXPECT_GT(capsules, 800);
+    EXPECT_LT(grazes, 30);
+    EXPECT_LT(otherBox, 10);
 }
 
 // ---------------------------------------------------------------- overlaps
