@@ -266,17 +266,33 @@ float NavMesh::Impl::maxSpeedFor(NavMeshAgent& a, const dtCrowdAgent& ca) {
     return accel > 0 ? std::min(speed, std::sqrt(2.0f * accel * left)) : speed;
 }
 
+namespace {
+// What setPosition and setRotation store, written only when it differs:
+// an agent standing still (most of a big fight's shooters) then leaves its
+// transform untouched, and whoever mirrors the transform has nothing to look at.
+void placeIfMoved(Transform& t, Vector3 position) {
+    const Transform* parent = t.parent();
+    const Vector3 local = parent ? parent->inverseTransformPoint(position) : position;
+    if (!(local == t.localPosition())) t.setLocalPosition(local);
+}
+void turnIfTurned(Transform& t, Quaternion rotation) {
+    const Transform* parent = t.parent();
+    const Quaternion local = parent ? Quaternion::Inverse(parent->rotation()) * rotation : rotation;
+    if (!(local.normalized() == t.localRotation())) t.setLocalRotation(local);
+}
+}  // namespace
+
 void NavMesh::Impl::writeBack(NavMeshAgent& a, const dtCrowdAgent& ca, float dt) {
     Transform& t = a.transform();
     if (a.updatePosition_) {
-        t.setPosition(fromDt(ca.npos));
+        placeIfMoved(t, fromDt(ca.npos));
         a.lastWritten_ = t.position();
     }
     if (a.updateRotation_) {
         Vector3 flat{ca.vel[0], 0.0f, ca.vel[2]};
         if (flat.sqrMagnitude() > 1e-4f) {
             Quaternion facing = Quaternion::LookRotation(flat);
-            t.setRotation(Quaternion::RotateTowards(t.rotation(), facing, nonNegative(a.angularSpeed_) * dt));
+            turnIfTurned(t, Quaternion::RotateTowards(t.rotation(), facing, nonNegative(a.angularSpeed_) * dt));
         }
     }
 }
