@@ -345,6 +345,7 @@ void NavMesh::Impl::update() {
     if (!(dt > 0)) return;
     limitSteering();
     for (std::size_t i = 0; i < agents.size(); ++i) {
+        prefetchAgents(i);
         NavMeshAgent& a = *agents[i];
         if (a.crowdIndex_ < 0) continue;
         if (!a.updatePosition_) {
@@ -396,8 +397,31 @@ void NavMesh::Impl::update() {
         coast(*ca, dt);
     }
     coasting.clear();
-    for (NavMeshAgent* a : agents)
-        if (const dtCrowdAgent* ca = crowdAgent(*a)) writeBack(*a, *ca, dt);
+    for (std::size_t i = 0; i < agents.size(); ++i) {
+        prefetchAgents(i);
+        if (const dtCrowdAgent* ca = crowdAgent(*agents[i])) writeBack(*agents[i], *ca, dt);
+    }
+}
+
+void NavMesh::Impl::prefetchAgents(std::size_t i) const {
+    // Agents, their objects and their crowd entries lie apart on the heap:
+    // in a big crowd each pass over them waits on memory. Fetch the agent a
+    // few places ahead, and the transform and crowd entry of the one whose
+    // agent came in last time.
+    constexpr std::size_t kFar = 16, kNear = 8;
+    if (i + kFar < agents.size()) __builtin_prefetch(agents[i + kFar]);
+    if (i + kNear < agents.size()) {
+        const NavMeshAgent& a = *agents[i + kNear];
+        __builtin_prefetch(&a.transform());
+        if (a.crowdIndex_ >= 0) {
+            // What the passes read of it: the flags at its start, the position and
+            // velocity in the middle and the target near its end.
+            const dtCrowdAgent* ca = crowd->getAgent(a.crowdIndex_);
+            __builtin_prefetch(ca);
+            __builtin_prefetch(&ca->npos);
+            __builtin_prefetch(&ca->targetState);
+        }
+    }
 }
 
 }  // namespace pd
