@@ -416,10 +416,11 @@ void NavMesh::Impl::prefetchAgents(std::size_t i) const {
         if (a.crowdIndex_ >= 0) {
             // What the passes read of it: the flags at its start, the position and
             // velocity in the middle and the target near its end.
-            const dtCrowdAgent* ca = crowd->getAgent(a.crowdIndex_);
-            __builtin_prefetch(ca);
-            __builtin_prefetch(&ca->npos);
-            __builtin_prefetch(&ca->targetState);
+            if (const dtCrowdAgent* ca = crowd->getAgent(a.crowdIndex_)) {
+                __builtin_prefetch(ca);
+                __builtin_prefetch(&ca->npos);
+                __builtin_prefetch(&ca->targetState);
+            }
         }
     }
 }
