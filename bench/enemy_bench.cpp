@@ -10,6 +10,9 @@
 // drive and the cover search must not allocate in steady state. (In the
 // frame, the headless sound backend's record of each play and the frame of
 // each attack routine started are counted too.)
+//
+// The frame also prints what the enemies did (shots, hits, cover taken, the
+// mean number walking in a frame): a pure speed-up leaves all of it as it was.
 
 #include <DetourCommon.h>
 #include <DetourCrowd.h>
@@ -383,6 +386,18 @@ void BM_EnemyFrame(benchmark::State& state) {
         else if (text == "shootingcount") ++arrivals;
     });
     std::vector<const void*> lastCover(enemies.size(), nullptr);
+    // How many walk in a frame: in a thick crowd a larger share of the
+    // enemies is on the move (pushing through to cover or the player), so
+    // the crowd's cost per enemy grows with the count even at a fixed cost
+    // per walker.
+    // Looked at once a second only, so that the look does not bring the
+    // enemies into the cache for the frame that follows.
+    std::int64_t walking = 0, looks = 0;
+    auto countWalking = [&] {
+        ++looks;
+        for (EnemyBehaviourAI* e : enemies)
+            if (const pd::NavMeshAgent* a = e->myAgent.get(); a && a->velocity().sqrMagnitude() > 0.01f) ++walking;
+    };
     auto countPicks = [&] {
         // A search that picked a marker changes lasthideplace.
         for (std::size_t i = 0; i < enemies.size(); ++i) {
@@ -422,6 +437,7 @@ void BM_EnemyFrame(benchmark::State& state) {
         total += s;
         ++frames;
         countPicks();
+        if (frames % 60 == 0) countWalking();
     }
     pd::Log::setHook({});
     const Phases phases(enemies);
@@ -440,6 +456,7 @@ void BM_EnemyFrame(benchmark::State& state) {
     state.counters["hits/frame"] = static_cast<double>(hits) * perFrame;
     state.counters["picks/frame"] = static_cast<double>(picks) * perFrame;
     state.counters["arrivals/frame"] = static_cast<double>(arrivals) * perFrame;
+    state.counters["walking/frame"] = static_cast<double>(walking) / static_cast<double>(std::max<std::int64_t>(looks, 1));
     state.counters["patrol"] = phases.patrolling;
     state.counters["hunt"] = phases.hunting;
     state.counters["shoot"] = phases.shooting;

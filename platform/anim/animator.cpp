@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 #include "platform/anim/pose_library.h"
 #include "platform/core/game_object.h"
@@ -43,14 +44,84 @@ void Animator::syncController() {
     controller = loadedName_ = name;
 }
 
+struct Animator::Compiled {
+    struct Condition {
+        std::size_t parameter;
+        AnimatorParameterType type;
+        ConditionMode mode;
+        float threshold;
+        int wholeThreshold;  // for ints
+    };
+    struct Transition {
+        int from;  // -1: from any state
+        int to;
+        bool usesTrigger;
+        bool hasExitTime;
+        float exitTime;
+        float duration;
+        std::uint32_t firstCondition, conditionCount;
+    };
+    std::vector<Transition> transitions;
+    std::vector<Condition> conditions;
+    int defaultState = 0;
+};
+
+namespace {
+int stateOf(const AnimatorController& c, const std::string& name) {
+    for (std::size_t i = 0; i < c.states.size(); ++i)
+        if (c.states[i].name == name) return static_cast<int>(i);
+    return -1;
+}
+}  // namespace
+
+std::shared_ptr<const Animator::Compiled> Animator::compile(const std::shared_ptr<const AnimatorController>& c) {
+    // Controllers are shared and never change once made; the entry of one
+    // that has gone is replaced when another takes its address.
+    struct Entry {
+        std::weak_ptr<const AnimatorController> controller;
+        std::shared_ptr<const Compiled> compiled;
+    };
+    static std::unordered_map<const AnimatorController*, Entry> cache;
+    auto it = cache.find(c.get());
+    if (it != cache.end()) {
+        if (auto alive = it->second.controller.lock(); alive == c) return it->second.compiled;
+    }
+    std::erase_if(cache, [](const auto& e) { return e.second.controller.expired(); });
+    auto made = std::make_shared<Compiled>();
+    const AnimatorController& ac = *c;
+    for (const auto& tr : ac.transitions) {
+        Compiled::Transition t{};
+        t.from = tr.from == "any" ? -1 : stateOf(ac, tr.from);
+        t.to = stateOf(ac, tr.to);
+        t.hasExitTime = tr.hasExitTime;
+        t.exitTime = tr.exitTime;
+        t.duration = tr.duration;
+        t.firstCondition = static_cast<std::uint32_t>(made->conditions.size());
+        t.conditionCount = static_cast<std::uint32_t>(tr.conditions.size());
+        t.usesTrigger = false;
+        for (const auto& cond : tr.conditions) {
+            std::size_t p = 0;
+            while (ac.parameters[p].name != cond.parameter) ++p;
+            const AnimatorParameterType type = ac.parameters[p].type;
+            made->conditions.push_back({p, type, cond.mode, cond.threshold, Mathf::RoundToInt(cond.threshold)});
+            t.usesTrigger = t.usesTrigger || type == AnimatorParameterType::Trigger;
+        }
+        made->transitions.push_back(t);
+    }
+    made->defaultState = ac.defaultState.empty() ? 0 : stateOf(ac, ac.defaultState);
+    cache[c.get()] = {c, made};
+    return made;
+}
+
 void Animator::setController(std::shared_ptr<const AnimatorController> c) {
     controller_ = std::move(c);
-    compiled_ = {};
+    compiled_.reset();
     values_.clear();
     state_ = -1;
     fadeFrom_ = -1;
     fresh_ = true;
     stateTime_ = 0.0;
+    settled_ = false;
     if (!controller_) {
         controller.clear();
         loadedName_.clear();
@@ -70,31 +141,11 @@ void Animator::setController(std::shared_ptr<const AnimatorController> c) {
         v.b = p.defaultValue != 0.0f;
         values_.push_back(v);
     }
-    for (const auto& tr : ac.transitions) {
-        compiled_.from.push_back(tr.from == "any" ? -1 : stateIndex(tr.from));
-        compiled_.to.push_back(stateIndex(tr.to));
-        std::vector<int> params;
-        bool trigger = false;
-        for (const auto& c : tr.conditions) {
-            int p = 0;
-            while (ac.parameters[static_cast<std::size_t>(p)].name != c.parameter) ++p;
-            params.push_back(p);
-            trigger = trigger || ac.parameters[static_cast<std::size_t>(p)].type == AnimatorParameterType::Trigger;
-        }
-        compiled_.conditionParams.push_back(std::move(params));
-        compiled_.usesTrigger.push_back(trigger);
-    }
-    compiled_.defaultState = ac.defaultState.empty() ? 0 : stateIndex(ac.defaultState);
-    state_ = compiled_.defaultState;
+    compiled_ = compile(controller_);
+    state_ = compiled_->defaultState;
 }
 
-int Animator::stateIndex(const std::string& name) const {
-    if (!controller_) return -1;
-    const auto& states = controller_->states;
-    for (std::size_t i = 0; i < states.size(); ++i)
-        if (states[i].name == name) return static_cast<int>(i);
-    return -1;
-}
+int Animator::stateIndex(const std::string& name) const { return controller_ ? stateOf(*controller_, name) : -1; }
 
 int Animator::parameter(const std::string& name, AnimatorParameterType type) const {
     if (controller_) {
@@ -121,7 +172,7 @@ bool Animator::hasParameter(const std::string& name) const {
 }
 
 void Animator::setBool(const std::string& name, bool value) {
-    if (int p = parameter(name, AnimatorParameterType::Bool); p >= 0) values_[static_cast<std::size_t>(p)].b = value;
+    if (int p = parameter(name, AnimatorParameterType::Bool); p >= 0) store(values_[static_cast<std::size_t>(p)].b, value);
 }
 
 bool Animator::getBool(const std::string& name) const {
@@ -130,7 +181,7 @@ bool Animator::getBool(const std::string& name) const {
 }
 
 void Animator::setFloat(const std::string& name, float value) {
-    if (int p = parameter(name, AnimatorParameterType::Float); p >= 0) values_[static_cast<std::size_t>(p)].f = value;
+    if (int p = parameter(name, AnimatorParameterType::Float); p >= 0) store(values_[static_cast<std::size_t>(p)].f, value);
 }
 
 void Animator::setFloat(const std::string& name, float target, float dampTime, float deltaTime) {
@@ -139,7 +190,7 @@ void Animator::setFloat(const std::string& name, float target, float dampTime, f
     float& v = values_[static_cast<std::size_t>(p)].f;
     const float dt = std::max(deltaTime, 0.0f);
     const float span = std::max(dampTime, 0.0f) + dt;
-    v = span > 0.0f ? v + (target - v) * dt / span : target;
+    store(v, span > 0.0f ? v + (target - v) * dt / span : target);
 }
 
 float Animator::getFloat(const std::string& name) const {
@@ -148,7 +199,7 @@ float Animator::getFloat(const std::string& name) const {
 }
 
 void Animator::setInteger(const std::string& name, int value) {
-    if (int p = parameter(name, AnimatorParameterType::Int); p >= 0) values_[static_cast<std::size_t>(p)].i = value;
+    if (int p = parameter(name, AnimatorParameterType::Int); p >= 0) store(values_[static_cast<std::size_t>(p)].i, value);
 }
 
 int Animator::getInteger(const std::string& name) const {
@@ -157,11 +208,11 @@ int Animator::getInteger(const std::string& name) const {
 }
 
 void Animator::setTrigger(const std::string& name) {
-    if (int p = parameter(name, AnimatorParameterType::Trigger); p >= 0) values_[static_cast<std::size_t>(p)].b = true;
+    if (int p = parameter(name, AnimatorParameterType::Trigger); p >= 0) store(values_[static_cast<std::size_t>(p)].b, true);
 }
 
 void Animator::resetTrigger(const std::string& name) {
-    if (int p = parameter(name, AnimatorParameterType::Trigger); p >= 0) values_[static_cast<std::size_t>(p)].b = false;
+    if (int p = parameter(name, AnimatorParameterType::Trigger); p >= 0) store(values_[static_cast<std::size_t>(p)].b, false);
 }
 
 const std::string& Animator::currentStateName() const {
@@ -203,6 +254,7 @@ void Animator::enter(int state, float fade) {
     state_ = state;
     stateTime_ = 0.0;
     fresh_ = true;
+    settled_ = false;
 }
 
 void Animator::update() {
@@ -236,7 +288,10 @@ void Animator::step(float dt) {
     if (fadeFrom_ >= 0) {
         fadeFromTime_ += dt * controller_->states[static_cast<std::size_t>(fadeFrom_)].speed;
         fadeElapsed_ += dt;
-        if (fadeElapsed_ >= fadeDuration_) fadeFrom_ = -1;
+        if (fadeElapsed_ >= fadeDuration_) {
+            fadeFrom_ = -1;
+            settled_ = false;  // the state's own transitions are open again
+        }
     }
     const AnimatorState& s = controller_->states[static_cast<std::size_t>(state_)];
     const double from = stateTime_;
@@ -249,21 +304,20 @@ void Animator::step(float dt) {
 }
 
 bool Animator::conditionsHold(std::size_t transition) const {
-    const auto& conditions = controller_->transitions[transition].conditions;
-    for (std::size_t c = 0; c < conditions.size(); ++c) {
-        const auto& cond = conditions[c];
-        const auto p = static_cast<std::size_t>(compiled_.conditionParams[transition][c]);
-        const Value& v = values_[p];
+    const Compiled::Transition& tr = compiled_->transitions[transition];
+    const Compiled::Condition* cond = compiled_->conditions.data() + tr.firstCondition;
+    for (std::uint32_t c = 0; c < tr.conditionCount; ++c, ++cond) {
+        const Value& v = values_[cond->parameter];
         bool holds = false;
-        switch (controller_->parameters[p].type) {
+        switch (cond->type) {
             case AnimatorParameterType::Bool:
-            case AnimatorParameterType::Trigger: holds = cond.mode == ConditionMode::True ? v.b : !v.b; break;
+            case AnimatorParameterType::Trigger: holds = cond->mode == ConditionMode::True ? v.b : !v.b; break;
             case AnimatorParameterType::Float:
-                holds = cond.mode == ConditionMode::Greater ? v.f > cond.threshold : v.f < cond.threshold;
+                holds = cond->mode == ConditionMode::Greater ? v.f > cond->threshold : v.f < cond->threshold;
                 break;
             case AnimatorParameterType::Int: {
-                const int t = Mathf::RoundToInt(cond.threshold);
-                switch (cond.mode) {
+                const int t = cond->wholeThreshold;
+                switch (cond->mode) {
                     case ConditionMode::Greater: holds = v.i > t; break;
                     case ConditionMode::Less: holds = v.i < t; break;
                     case ConditionMode::Equals: holds = v.i == t; break;
@@ -278,25 +332,32 @@ bool Animator::conditionsHold(std::size_t transition) const {
 }
 
 void Animator::evaluateTransitions() {
-    const auto& transitions = controller_->transitions;
+    // Nothing fired last time and nothing it depends on has changed since.
+    if (settled_) return;
+    const Compiled& compiled = *compiled_;
+    const std::size_t count = compiled.transitions.size();
+    bool waitsOnTime = false;
     for (int pass = 0; pass < 2; ++pass) {
         const bool fromAny = pass == 0;
-        if (!fromAny && fadeFrom_ >= 0) return;
-        for (std::size_t i = 0; i < transitions.size(); ++i) {
-            const int from = compiled_.from[i];
-            if (fromAny ? from != -1 : from != state_) continue;
-            const int to = compiled_.to[i];
-            if (fromAny && to == state_ && !compiled_.usesTrigger[i]) continue;
-            const AnimatorTransition& tr = transitions[i];
+        if (!fromAny && fadeFrom_ >= 0) break;
+        for (std::size_t i = 0; i < count; ++i) {
+            const Compiled::Transition& tr = compiled.transitions[i];
+            if (fromAny ? tr.from != -1 : tr.from != state_) continue;
+            if (fromAny && tr.to == state_ && !tr.usesTrigger) continue;
+            waitsOnTime = waitsOnTime || tr.hasExitTime;
             if (tr.hasExitTime && normalizedTime() < tr.exitTime) continue;
             if (!conditionsHold(i)) continue;
-            for (int p : compiled_.conditionParams[i])
-                if (controller_->parameters[static_cast<std::size_t>(p)].type == AnimatorParameterType::Trigger)
-                    values_[static_cast<std::size_t>(p)].b = false;
-            enter(to, tr.duration);
+            for (std::uint32_t c = 0; c < tr.conditionCount; ++c) {
+                const Compiled::Condition& cond = compiled.conditions[tr.firstCondition + c];
+                if (cond.type == AnimatorParameterType::Trigger) values_[cond.parameter].b = false;
+            }
+            enter(tr.to, tr.duration);
             return;
         }
     }
+    // Until a parameter, the state or the fade changes, the answer stays
+    // "none" (unless a transition waits for the clip to play far enough).
+    settled_ = !waitsOnTime;
 }
 
 HumanoidPose Animator::samplePose() const {
@@ -319,7 +380,8 @@ Transform* Animator::getBoneTransform(HumanBone bone) {
         cachedRoot_ = avatar.root;
     }
     auto& cached = bones_[static_cast<std::size_t>(bone)];
-    const std::string name = avatar.transformName(bone);
+    // Checked on every use (the avatar's names or the model may have changed), without copying the name.
+    const std::string_view name = avatar.transformNameView(bone);
     if (GameObject* g = cached.get(); g && g->name() == name && g->transform().isChildOf(transform()))
         return &g->transform();
     Transform* found = findBone(transform(), avatar, bone);

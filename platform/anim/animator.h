@@ -22,6 +22,7 @@
 // own proportions keeps them. An object without a Hips bone is left alone.
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <set>
 #include <string>
@@ -92,14 +93,17 @@ private:
         int i = 0;
         bool b = false;
     };
-    struct Compiled {
-        std::vector<int> from;  // -1: from any state
-        std::vector<int> to;
-        std::vector<std::vector<int>> conditionParams;
-        std::vector<bool> usesTrigger;
-        int defaultState = 0;
-    };
+    // The controller's transitions with names resolved to indices, made
+    // once per controller and shared by every animator running it.
+    struct Compiled;
+    static std::shared_ptr<const Compiled> compile(const std::shared_ptr<const AnimatorController>& c);
 
+    // Stores a parameter; a new value may let a transition fire.
+    template <class T>
+    void store(T& slot, T value) {
+        if (!(slot == value)) settled_ = false;
+        slot = value;
+    }
     void syncController();
     // Parameter index for an access as `type`, or -1 (reported once).
     int parameter(const std::string& name, AnimatorParameterType type) const;
@@ -113,7 +117,7 @@ private:
 
     std::shared_ptr<const AnimatorController> controller_;
     std::string loadedName_;
-    Compiled compiled_;
+    std::shared_ptr<const Compiled> compiled_;
     std::vector<Value> values_;
     int state_ = -1;
     double stateTime_ = 0.0;  // clip seconds since the state was entered
@@ -122,6 +126,7 @@ private:
     double fadeFromTime_ = 0.0;
     float fadeDuration_ = 0.0f;
     float fadeElapsed_ = 0.0f;
+    bool settled_ = false;  // the last look at the transitions found none to fire, and none waits on time
     std::array<Ref<GameObject>, humanBoneCount> bones_{};
     std::string cachedRoot_;  // the avatar root the cached bones were found under
     // The hips object posed last and where the model had put it.

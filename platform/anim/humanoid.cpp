@@ -60,10 +60,12 @@ void AvatarBone::describe(TypeBuilder<AvatarBone>& t) {
     t.field("bone", &AvatarBone::bone).field("transform", &AvatarBone::transformName);
 }
 
-std::string Avatar::transformName(HumanBone bone) const {
+std::string Avatar::transformName(HumanBone bone) const { return std::string(transformNameView(bone)); }
+
+std::string_view Avatar::transformNameView(HumanBone bone) const {
     for (const auto& b : bones)
         if (b.bone == bone) return b.transformName;
-    return std::string(humanBoneName(bone));
+    return humanBoneName(bone);
 }
 
 void Avatar::describe(TypeBuilder<Avatar>& t) {

@@ -75,6 +75,8 @@ struct Avatar {
 
     // The listed name, or the standard one.
     std::string transformName(HumanBone bone) const;
+    // The same, without a copy: valid while the avatar is unchanged.
+    std::string_view transformNameView(HumanBone bone) const;
     static void describe(TypeBuilder<Avatar>& t);
 };
 

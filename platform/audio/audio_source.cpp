@@ -7,6 +7,7 @@
 #include "platform/audio/audio_system.h"
 #include "platform/core/game_object.h"
 #include "platform/core/time.h"
+#include "platform/core/world.h"
 
 namespace pd {
 
@@ -70,6 +71,13 @@ void AudioSource::play() {
     if (!c || !ensureVoice()) return;
     paused_ = false;
     AudioSystem::backend().play(voice_, std::move(c), params());
+    wakeUp();
+}
+
+void AudioSource::wakeUp() {
+    if (sounding_) return;
+    sounding_ = true;
+    if (World* w = World::currentOrNull()) w->setIdle(*this, false);
 }
 
 void AudioSource::stop() {
@@ -95,6 +103,7 @@ void AudioSource::unPause() {
     if (voice_) b.resume(voice_);
     for (const auto& [v, scale] : oneShots_) b.resume(v);
     paused_ = false;
+    wakeUp();
 }
 
 bool AudioSource::isPlaying() const {
@@ -112,6 +121,7 @@ void AudioSource::playOneShot(std::shared_ptr<const AudioClip> clip, float volum
     p.loop = false;
     b.play(v, std::move(clip), p);
     oneShots_.emplace_back(v, volumeScale);
+    wakeUp();
 }
 
 float AudioSource::time() const {
@@ -130,7 +140,10 @@ void AudioSource::onEnable() {
 void AudioSource::onDisable() { stop(); }
 
 void AudioSource::update() {
-    if (!voice_ || !ensureVoice()) return;
+    if (!sounding_ || !voice_ || !ensureVoice()) {
+        goIdle();
+        return;
+    }
     AudioBackend& b = AudioSystem::backend();
     const float dt = Time::unscaledDeltaTime();
     b.setParams(voice_, params());
@@ -147,6 +160,13 @@ void AudioSource::update() {
             ++it;
         }
     }
+    // A finished clip with no one-shots left needs nothing more until played again.
+    if (!paused_ && oneShots_.empty() && !b.isPlaying(voice_)) goIdle();
+}
+
+void AudioSource::goIdle() {
+    sounding_ = false;
+    World::current().setIdle(*this, true);
 }
 
 void AudioSource::describe(TypeBuilder<AudioSource>& t) {

@@ -77,6 +77,12 @@ private:
     bool paused_ = false;
     std::uint32_t generation_ = 0;  // of the backend the voices belong to
     std::vector<std::pair<VoiceId, float>> oneShots_;  // voice, volume scale
+    // Something may be sounding or held: the frame's update has work to do.
+    // Cleared by the update that finds all silent, set again by what starts
+    // or resumes a sound; while clear the source sits out the frame's pass.
+    bool sounding_ = false;
+    void wakeUp();
+    void goIdle();
 };
 
 }  // namespace pd

@@ -101,13 +101,17 @@ void World::frame(double realDeltaTime) {
     for (int l = 0; l < 3; ++l) {
         if (holes_[l] == 0) continue;
         auto& list = lists_[l];
+        auto& idle = idle_[l];
         std::size_t out = 0;
-        for (Component* c : list) {
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            Component* c = list[i];
             if (!c) continue;
             c->listIndex_[l] = static_cast<std::int32_t>(out);
+            idle[out] = idle[i];
             list[out++] = c;
         }
         list.resize(out);
+        idle.resize(out);
         holes_[l] = 0;
     }
     for (const auto& b : buckets_) {
@@ -126,17 +130,19 @@ void World::frame(double realDeltaTime) {
 
 void World::dispatch(int list, void (Component::*step)()) {
     auto& l = lists_[list];
+    const auto& idle = idle_[list];
     // Components added during the pass join it: the index loop sees them.
     for (std::size_t i = 0; i < l.size(); ++i) {
         // Components sit apart on the heap, between their objects, so the
         // pass waits on memory: fetch one a few places ahead, both the flags
         // read here and the first fields of its own type.
-        if (i + kPrefetchAhead < l.size()) {
+        if (i + kPrefetchAhead < l.size() && !idle[i + kPrefetchAhead]) {
             if (const Component* ahead = l[i + kPrefetchAhead]) {
                 __builtin_prefetch(ahead);
                 __builtin_prefetch(reinterpret_cast<const char*>(ahead) + sizeof(Component));
             }
         }
+        if (idle[i]) continue;
         Component* c = l[i];
         if (!c || !c->live_) continue;
         if (!c->started_) {
@@ -146,6 +152,11 @@ void World::dispatch(int list, void (Component::*step)()) {
         }
         (c->*step)();
     }
+}
+
+void World::setIdle(Component& c, bool idle) {
+    const std::int32_t at = c.listIndex_[kUpdate];
+    if (at >= 0) idle_[kUpdate][static_cast<std::size_t>(at)] = idle ? 1 : 0;
 }
 
 int World::addHook(FrameHook when, std::function<void()> fn) {
@@ -189,6 +200,7 @@ void World::registerComponent(Component& c) {
         if (c.phases_ & kPhaseBits[l]) {
             c.listIndex_[l] = static_cast<std::int32_t>(lists_[l].size());
             lists_[l].push_back(&c);
+            idle_[l].push_back(0);
         }
     }
     TypeBucket* bucket = lastBucket_;

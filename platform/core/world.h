@@ -112,6 +112,12 @@ public:
     };
     bool building() const { return buildDepth_ > 0; }
 
+    // A component whose per-frame update has nothing to do (a silent sound)
+    // can sit out the update pass until it has again, so a crowd of idle ones
+    // costs nothing a frame. It keeps its place: back in the pass, it runs
+    // where it always did among the others.
+    void setIdle(Component& c, bool idle);
+
     // Frame hooks for the subsystems below the game (input, physics, drawing, settings).
     int addHook(FrameHook when, std::function<void()> fn);
     void removeHook(int id);
@@ -240,6 +246,7 @@ private:
 
     // Components by per-frame step, in creation order; destroyed ones leave holes.
     std::vector<Component*> lists_[3];
+    std::vector<std::uint8_t> idle_[3];  // beside lists_: 1 while the component sits the pass out
     std::size_t holes_[3] = {0, 0, 0};
     std::vector<ObjectId> startQueue_;
     std::vector<ObjectId> destroyQueue_;

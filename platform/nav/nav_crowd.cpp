@@ -266,17 +266,33 @@ float NavMesh::Impl::maxSpeedFor(NavMeshAgent& a, const dtCrowdAgent& ca) {
     return accel > 0 ? std::min(speed, std::sqrt(2.0f * accel * left)) : speed;
 }
 
+namespace {
+// What setPosition and setRotation store, written only when it differs:
+// an agent standing still (most of a big fight's shooters) then leaves its
+// transform untouched, and whoever mirrors the transform has nothing to look at.
+void placeIfMoved(Transform& t, Vector3 position) {
+    const Transform* parent = t.parent();
+    const Vector3 local = parent ? parent->inverseTransformPoint(position) : position;
+    if (!(local == t.localPosition())) t.setLocalPosition(local);
+}
+void turnIfTurned(Transform& t, Quaternion rotation) {
+    const Transform* parent = t.parent();
+    const Quaternion local = parent ? Quaternion::Inverse(parent->rotation()) * rotation : rotation;
+    if (!(local.normalized() == t.localRotation())) t.setLocalRotation(local);
+}
+}  // namespace
+
 void NavMesh::Impl::writeBack(NavMeshAgent& a, const dtCrowdAgent& ca, float dt) {
     Transform& t = a.transform();
     if (a.updatePosition_) {
-        t.setPosition(fromDt(ca.npos));
+        placeIfMoved(t, fromDt(ca.npos));
         a.lastWritten_ = t.position();
     }
     if (a.updateRotation_) {
         Vector3 flat{ca.vel[0], 0.0f, ca.vel[2]};
         if (flat.sqrMagnitude() > 1e-4f) {
             Quaternion facing = Quaternion::LookRotation(flat);
-            t.setRotation(Quaternion::RotateTowards(t.rotation(), facing, nonNegative(a.angularSpeed_) * dt));
+            turnIfTurned(t, Quaternion::RotateTowards(t.rotation(), facing, nonNegative(a.angularSpeed_) * dt));
         }
     }
 }
@@ -329,6 +345,7 @@ void NavMesh::Impl::update() {
     if (!(dt > 0)) return;
     limitSteering();
     for (std::size_t i = 0; i < agents.size(); ++i) {
+        prefetchAgents(i);
         NavMeshAgent& a = *agents[i];
         if (a.crowdIndex_ < 0) continue;
         if (!a.updatePosition_) {
@@ -380,8 +397,32 @@ void NavMesh::Impl::update() {
         coast(*ca, dt);
     }
     coasting.clear();
-    for (NavMeshAgent* a : agents)
-        if (const dtCrowdAgent* ca = crowdAgent(*a)) writeBack(*a, *ca, dt);
+    for (std::size_t i = 0; i < agents.size(); ++i) {
+        prefetchAgents(i);
+        if (const dtCrowdAgent* ca = crowdAgent(*agents[i])) writeBack(*agents[i], *ca, dt);
+    }
+}
+
+void NavMesh::Impl::prefetchAgents(std::size_t i) const {
+    // Agents, their objects and their crowd entries lie apart on the heap:
+    // in a big crowd each pass over them waits on memory. Fetch the agent a
+    // few places ahead, and the transform and crowd entry of the one whose
+    // agent came in last time.
+    constexpr std::size_t kFar = 16, kNear = 8;
+    if (i + kFar < agents.size()) __builtin_prefetch(agents[i + kFar]);
+    if (i + kNear < agents.size()) {
+        const NavMeshAgent& a = *agents[i + kNear];
+        __builtin_prefetch(&a.transform());
+        if (a.crowdIndex_ >= 0) {
+            // What the passes read of it: the flags at its start, the position and
+            // velocity in the middle and the target near its end.
+            if (const dtCrowdAgent* ca = crowd->getAgent(a.crowdIndex_)) {
+                __builtin_prefetch(ca);
+                __builtin_prefetch(&ca->npos);
+                __builtin_prefetch(&ca->targetState);
+            }
+        }
+    }
 }
 
 }  // namespace pd

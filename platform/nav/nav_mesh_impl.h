@@ -137,6 +137,7 @@ struct NavMesh::Impl {
     // Remaking the crowd (a new mesh, more agents): note where everyone is, then put them back.
     void holdAgents();
     void placeAgents(int capacity);
+    void prefetchAgents(std::size_t i) const;
     dtCrowdAgentParams paramsFor(NavMeshAgent& a, float maxSpeed, Steering steering = Steering::Full);
     void applyParams(NavMeshAgent& a, float maxSpeed, Steering steering);
     void limitSteering();

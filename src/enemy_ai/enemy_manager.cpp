@@ -49,6 +49,20 @@ void EnemyManager::update() {
         }
     }
     for (std::size_t i = 0; i < enemyList.size(); ++i) {
+        // Enemies lie apart on the heap, so the pass waits on memory: fetch
+        // one a few places ahead, then its transform and agent once it is in.
+        if (i + 16 < enemyList.size()) {
+            if (const EnemyBehaviourAI* far = enemyList[i + 16].get()) {
+                __builtin_prefetch(far);
+                __builtin_prefetch(&far->myAgent);
+            }
+        }
+        if (i + 8 < enemyList.size()) {
+            if (const EnemyBehaviourAI* ahead = enemyList[i + 8].get()) {
+                if (ahead->myTransform) __builtin_prefetch(ahead->myTransform);
+                if (const pd::NavMeshAgent* agent = ahead->myAgent.get()) __builtin_prefetch(agent);
+            }
+        }
         // An enemy destroyed with its object reads as absent and is skipped.
         if (EnemyBehaviourAI* enemy = enemyList[i].get()) enemy->MyUpdate();
     }

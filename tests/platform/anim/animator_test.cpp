@@ -146,6 +146,38 @@ TEST_F(AnimatorTest, TransitionsFireOnlyWhenTheirConditionHolds) {
     }
 }
 
+TEST_F(AnimatorTest, AnimatorsSharingAControllerKeepTheirOwnStateAndEachControllerItsOwnRules) {
+    AnimatorController c;
+    c.parameters = {{"Go", AnimatorParameterType::Bool, 0.0f}};
+    c.states = {state("A"), state("B")};
+    c.transitions = {transition("A", "B", {{"Go", ConditionMode::True, 0}})};
+    const auto shared = share(c);
+    Animator* other = GameObject::create("Other")->addComponent<Animator>();
+    animator->setController(shared);
+    other->setController(shared);
+    other->setBool("Go", true);
+    frames(1);
+    EXPECT_EQ(animator->currentStateName(), "A");
+    EXPECT_EQ(other->currentStateName(), "B");
+
+    // Made and dropped one after another (so that one may reuse another's
+    // memory), each controller still runs its own transitions.
+    animator->setController(nullptr);
+    other->setController(nullptr);
+    for (int i = 0; i < 6; ++i) {
+        AnimatorController k;
+        k.parameters = {{"Go", AnimatorParameterType::Bool, 0.0f}};
+        k.states = {state("Start"), state("S0"), state("S1"), state("S2")};
+        const std::string to = "S" + std::to_string(i % 3);
+        k.transitions = {transition("Start", to, {{"Go", ConditionMode::True, 0}})};
+        animator->setController(share(k));
+        animator->setBool("Go", true);
+        frames(1);
+        EXPECT_EQ(animator->currentStateName(), to) << "controller " << i;
+        animator->setController(nullptr);
+    }
+}
+
 TEST_F(AnimatorTest, ATriggerIsConsumedByTheTransitionItFires) {
     AnimatorController c;
     c.parameters = {{"Go", AnimatorParameterType::Trigger, 0.0f},

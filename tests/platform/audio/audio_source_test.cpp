@@ -187,6 +187,40 @@ TEST_F(AudioSourceTest, OneShotsPlayOverTheClipAndEndOnTheirOwn) {
     EXPECT_FALSE(knife->isPlaying());
 }
 
+TEST_F(AudioSourceTest, ASourceThatFellSilentIsFollowedAgainOnceItSounds) {
+    // A finished sound leaves its source out of the frame's work; each way
+    // of sounding again must bring it back.
+    AudioSource* s = source("Radio", "click");
+    s->play();
+    frames(3, 0.25);
+    ASSERT_FALSE(s->isPlaying());
+
+    s->setClip(AudioLibrary::get("engine"));
+    s->setLoop(true);
+    s->play();
+    frames(3, 0.25);
+    EXPECT_TRUE(s->isPlaying());
+    EXPECT_FLOAT_EQ(s->time(), 0.75f) << "the playhead moves again";
+    s->gameObject().transform().setPosition({1, 2, 3});
+    frames(1, 0.25);
+    EXPECT_EQ(voiceOf("Radio").params.position, Vector3(1, 2, 3)) << "and the voice follows its object";
+
+    s->stop();
+    frames(2, 0.25);
+    s->playOneShot(AudioLibrary::get("shot"));
+    EXPECT_EQ(backend().voicesOf("Radio").size(), 2u);
+    frames(3, 0.25);
+    EXPECT_EQ(backend().voicesOf("Radio").size(), 1u) << "a one-shot after silence still lets go of its voice";
+    EXPECT_FALSE(s->isPlaying());
+
+    s->play();
+    s->pause();
+    frames(3, 0.25);
+    s->unPause();
+    frames(2, 0.25);
+    EXPECT_FLOAT_EQ(s->time(), 0.5f) << "paused, then resumed";
+}
+
 TEST_F(AudioSourceTest, PauseHoldsThePlayhead) {
     AudioSource* s = source("Music", "menu_music", true);
     s->play();

@@ -227,6 +227,41 @@ TEST(Lifecycle, UpdateOrderIsCreationOrderAndSurvivesRemovals) {
     EXPECT_THAT(updates(), ElementsAre("A.update", "C.update", "D.update"));
 }
 
+TEST(Lifecycle, AnIdleComponentSitsOutUpdatesAndComesBackInItsPlace) {
+    Journal journal;
+    World world;
+    Probe* a = GameObject::create("A")->addComponent<Probe>("A", journal);
+    Probe* b = GameObject::create("B")->addComponent<Probe>("B", journal);
+    GameObject* c = GameObject::create("C");
+    c->addComponent<Probe>("C", journal);
+    auto frame = [&] {
+        journal.clear();
+        world.frame(0.02);  // one fixed step too
+        return only(journal, {"update", "fixed", "late"});
+    };
+    frame();
+    b->onUpdate = [&] { world.setIdle(*b, true); };
+    EXPECT_THAT(frame(), ElementsAre("A.fixed", "B.fixed", "C.fixed", "A.update", "B.update", "C.update", "A.late",
+                                     "B.late", "C.late"));
+    EXPECT_THAT(frame(), ElementsAre("A.fixed", "B.fixed", "C.fixed", "A.update", "C.update", "A.late", "B.late",
+                                     "C.late"))
+        << "only the update pass is left out";
+
+    // Holes closed at the end of a frame must not shift who is idle.
+    destroy(c);
+    a->onUpdate = [&] { GameObject::create("D")->addComponent<Probe>("D", journal); };
+    frame();
+    a->onUpdate = nullptr;
+    EXPECT_THAT(only(frame(), {"update"}), ElementsAre("A.update", "D.update"));
+
+    b->onUpdate = nullptr;
+    a->onUpdate = [&] { world.setIdle(*b, false); };
+    EXPECT_THAT(only(frame(), {"update"}), ElementsAre("A.update", "B.update", "D.update"))
+        << "woken by one earlier in the pass, it runs in the same pass";
+    a->onUpdate = nullptr;
+    EXPECT_THAT(only(frame(), {"update"}), ElementsAre("A.update", "B.update", "D.update"));
+}
+
 TEST(Lifecycle, FrameRunsItsStepsInOrder) {
     Journal journal;
     World world;

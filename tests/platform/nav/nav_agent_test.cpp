@@ -94,6 +94,15 @@ TEST_F(AgentTest, StoppingMidWayHoldsAtOnce) {
     runFor(world, 1);
     EXPECT_LT(Vector3::Distance(agent->transform().position(), held), 1e-4f);
     EXPECT_TRUE(agent->hasPath());
+    // Held still, it leaves its transform alone (so nothing mirroring it has
+    // work to do); released, it writes its moves again.
+    const std::uint64_t stamp = agent->transform().poseStamp();
+    runFor(world, 0.5);
+    EXPECT_EQ(agent->transform().poseStamp(), stamp);
+    agent->setStopped(false);
+    runFor(world, 0.5);
+    EXPECT_NE(agent->transform().poseStamp(), stamp);
+    EXPECT_GT(Vector3::Distance(agent->transform().position(), held), 0.1f);
 }
 
 // AI code hands its agent the same destination every frame; that must not
