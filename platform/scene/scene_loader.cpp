@@ -90,6 +90,29 @@ void LibraryState::dropUnused() {
     }
 }
 
+void LibraryState::markDeferredChecked() {
+    for (const auto& t : deferred_) TemplateAccess::setChecked(*t);
+    deferred_.clear();
+}
+
+std::vector<std::string> LibraryState::cachedNames() const {
+    std::vector<std::string> names;
+    names.reserve(cache_.size());
+    for (const auto& [name, entry] : cache_) names.push_back(name);
+    return names;
+}
+
+void LibraryState::forgetSince(const std::vector<std::string>& names) {
+    for (auto it = cache_.begin(); it != cache_.end();) {
+        if (std::binary_search(names.begin(), names.end(), it->first)) {
+            ++it;
+        } else {
+            it = cache_.erase(it);
+        }
+    }
+    deferred_.clear();
+}
+
 LibraryState::LibraryState(std::filesystem::path root) : root_(std::move(root)) {
     std::filesystem::path p = root_;
     if (!p.empty() && !p.has_filename()) p = p.parent_path();
@@ -159,6 +182,11 @@ void LibraryState::loadTemplate(const std::string& name, Entry& entry) {
 
     // A trial build checks every field value (references included) now, not
     // when the template is first placed in the middle of a game.
+    if (parsed && deferChecks_ && errors.empty()) {
+        deferred_.push_back(t);
+        entry.status = Status::Ready;
+        return;
+    }
     if (parsed && World::currentOrNull()) {
         entry.status = Status::Validating;
         World::BuildScope scope(World::current());
@@ -267,9 +295,26 @@ bool SceneLibrary::loadText(Scene& scene, std::string_view json, std::string_vie
     } else {
         scene_detail::JsonTree doc;
         if (scene_detail::parseJson(json, label, doc, mine)) {
+            LibraryState& lib = *state_;
+            const std::vector<std::string> cachedBefore = lib.cachedNames();
             std::vector<scene_detail::NodePlan> roots;
+            lib.setDeferChecks(true);
             Parser(session, doc, label, RefBase::Scene).parseScene(roots);
+            lib.setDeferChecks(false);
             ok = scene_detail::buildScene(session, roots);
+            if (ok) {
+                lib.markDeferredChecked();
+            } else if (lib.deferredAny()) {
+                // Something is wrong: load it again with every template checked
+                // on its own, which says what is wrong where it is written.
+                roots.clear();
+                lib.forgetSince(cachedBefore);
+                mine.clear();
+                Session careful(state_.get(), mine);
+                careful.scene = &scene;
+                Parser(careful, doc, label, RefBase::Scene).parseScene(roots);
+                ok = scene_detail::buildScene(careful, roots);
+            }
         }
     }
     errors.insert(errors.end(), mine.begin(), mine.end());

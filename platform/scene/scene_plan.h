@@ -134,6 +134,17 @@ public:
     // Forgets templates that nothing but this cache holds; they load again when asked for.
     void dropUnused();
 
+    // While a scene file is parsed, the templates it expands skip their trial
+    // build: building the scene fills every value they hold anyway. Once the
+    // scene has built without an error they count as checked; when it has
+    // not, forgetSince takes back what the attempt loaded, so that the file
+    // can be loaded again the careful way and give the very same messages.
+    void setDeferChecks(bool on) { deferChecks_ = on; }
+    bool deferredAny() const { return !deferred_.empty(); }
+    void markDeferredChecked();
+    std::vector<std::string> cachedNames() const;
+    void forgetSince(const std::vector<std::string>& names);
+
 private:
     enum class Status { Parsing, Validating, Ready, Failed, Missing };
     struct Entry {
@@ -147,6 +158,8 @@ private:
     std::string rootLabel_;
     std::map<std::string, Entry, std::less<>> cache_;
     std::vector<std::string> parsing_;  // the chain being parsed, for cycle messages
+    bool deferChecks_ = false;
+    std::vector<std::shared_ptr<ObjectTemplate>> deferred_;  // loaded without a trial build
 };
 
 // Reads the text into `doc`; a syntax error adds "label: line L, column C: expected ... (JSON syntax error)".

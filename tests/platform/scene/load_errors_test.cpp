@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/core/log.h"
@@ -133,6 +135,34 @@ TEST(SceneLoadErrors, EachBadFileIsRefusedWithItsMessagesLoggedOnce) {
         EXPECT_EQ(logged, bad.errors);
         EXPECT_TRUE(scene.roots().empty());
         EXPECT_EQ(scene.objectCount(), 0u);
+    }
+}
+
+// What one library has loaded already does not change what a bad file is
+// told: the same lines as from a library that never saw its templates.
+TEST(SceneLoadErrors, BadFileGetsTheSameMessagesAfterGoodLoads) {
+    const auto& cases = badFiles();
+    const auto found = std::find_if(cases.begin(), cases.end(), [](const BadFile& b) {
+        return std::string_view(b.what) == "errors inside a template, each reported once";
+    });
+    ASSERT_NE(found, cases.end());
+    const BadFile& bad = *found;
+    const std::string mixed = R"({"objects": [{"template": "Soldier", "name": "Guard"},
+        {"name": "Armory", "children": [{"template": "BrokenGun", "name": "Gun"}, {"template": "BrokenGun"}]}]})";
+    World world;
+    SceneLibrary library(dataRoot());
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        std::vector<std::string> errors;
+        EXPECT_TRUE(library.loadText(world.activeScene(), R"({"objects": [{"template": "Veteran", "name": "Guard"}]})",
+                                     "data/scenes/Good.json", errors));
+        EXPECT_TRUE(errors.empty());
+        EXPECT_NE(world.findByPath("Guard"), nullptr);
+        LogCapture log;
+        EXPECT_FALSE(library.loadText(world.activeScene(), mixed, "data/scenes/Bad.json", errors));
+        EXPECT_EQ(errors, bad.errors);
+        EXPECT_EQ(log.lines().size(), bad.errors.size());
+        EXPECT_EQ(world.findByPath("Armory"), nullptr);
     }
 }
 
