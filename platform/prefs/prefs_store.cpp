@@ -118,13 +118,14 @@ std::string columnText(sqlite3_stmt* stmt, int column) {
 
 // SQLite creates files 0644 minus the umask and gives the -wal and -shm files the
 // mode of the database, so making prefs.db private first covers all three.
-void makePrivate(const fs::path& file) {
+// True when it made the file, empty, just now.
+bool makePrivate(const fs::path& file) {
     // O_EXCL never follows a symbolic link at the name.
     const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd >= 0) {
         ::fchmod(fd, 0600);
         ::close(fd);
-        return;
+        return true;
     }
     // Files left by an older build may carry a wider mode. Changed by name rather
     // than through open() and close(): closing any descriptor of the file would drop
@@ -139,6 +140,7 @@ void makePrivate(const fs::path& file) {
         const mode_t wanted = *suffix == '\0' ? mode & 0600 : 0600;
         if (mode != wanted) ::fchmodat(AT_FDCWD, part.c_str(), wanted, AT_SYMLINK_NOFOLLOW);
     }
+    return false;
 }
 
 // A link or anything but a plain file at the store's names: the store never opens
@@ -215,7 +217,10 @@ struct PrefsStore::Database {
 
 std::optional<Failure> PrefsStore::Database::connect(Mode mode, Values& values, int& skipped) {
     const bool writable = mode == Mode::ReadWrite;
-    if (writable) makePrivate(path);
+    // A save made just now, with no -wal or -shm beside it that could be
+    // replayed into it, holds nothing the checks below protect.
+    const bool made = writable && makePrivate(path) && !isTaken(path.string() + "-wal") &&
+                      !isTaken(path.string() + "-shm");
     sqlite3* handle = nullptr;
     int flags = SQLITE_OPEN_NOFOLLOW | (writable ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE : SQLITE_OPEN_READONLY);
     std::string name = path.string();
@@ -250,6 +255,15 @@ std::optional<Failure> PrefsStore::Database::connect(Mode mode, Values& values, 
     if (auto failure = query(h, "PRAGMA integrity_check", &problems)) return failure;
     if (problems.size() != 1 || problems.front() != "ok")
         return Failure{SQLITE_CORRUPT, "integrity check failed: " + (problems.empty() ? "" : problems.front()), true};
+    // So it is set up without syncs: making the table and switching to WAL
+    // would otherwise be two commits through a rollback journal, some eight
+    // syncs at every first start. Should the machine die before the first
+    // checkpoint, what is lost is this empty start (and, as on any run, the
+    // changes not checkpointed yet).
+    if (made) {
+        if (auto failure = query(h, "PRAGMA synchronous=OFF")) return failure;
+        if (auto failure = query(h, "PRAGMA journal_mode=WAL")) return failure;
+    }
     if (writable) {
         if (auto failure = query(h, kCreateTable)) return failure;
     } else {
