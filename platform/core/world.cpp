@@ -185,12 +185,21 @@ void World::runHooks(FrameHook when) {
 }
 
 void World::applicationQuit() {
-    forEachComponent(
-        [](Component& c) {
+    // Every object of every scene, inactive ones too, in scene order; walked
+    // here rather than through forEachComponent's std::function, since
+    // quitting passes every component of the loaded scenes and few answer.
+    auto quitTree = [](auto& self, GameObject& g) -> void {
+        for (std::size_t i = 0; i < g.components_.size(); ++i) {
+            Component& c = *g.components_[i];
             if (c.awake_) c.onApplicationQuit();
-            return true;
-        },
-        true);
+        }
+        const auto& children = g.transform_.children_;
+        for (std::size_t i = 0; i < children.size(); ++i) self(self, children[i]->gameObject());
+    };
+    for (const auto& s : scenes_) {
+        const auto roots = s->roots();
+        for (std::size_t i = 0; i < roots.size(); ++i) quitTree(quitTree, *roots[i]);
+    }
 }
 
 // ---------------------------------------------------------------- activation

@@ -44,6 +44,7 @@ public:
     void lateUpdate() override { note("late"); }
     void onDisable() override { note("disable"); }
     void onDestroy() override { note("destroy"); }
+    void onApplicationQuit() override { note("quit"); }
 
 private:
     void note(const char* what) { journal_.push_back(name_ + "." + what); }
@@ -140,6 +141,30 @@ TEST(Lifecycle, ComponentAddedToActiveObjectWakesInsideAddComponent) {
     GameObject* g = GameObject::create("G");
     g->addComponent<Probe>("G", journal);
     EXPECT_THAT(journal, ElementsAre("G.awake", "G.enable"));
+}
+
+// Quitting reaches every component that has woken, switched off or not, in
+// scene order (the surviving objects first); one that never woke is passed over.
+TEST(Lifecycle, ApplicationQuitReachesEveryAwakeComponentInSceneOrder) {
+    Journal journal;
+    World world;
+    GameObject* a = GameObject::create("A");
+    a->addComponent<Probe>("A1", journal);
+    GameObject* sleeper = GameObject::create("Sleeper", &a->transform());
+    sleeper->setActive(false);
+    sleeper->addComponent<Probe>("Sleeper", journal);
+    a->addComponent<Probe>("A2", journal)->setEnabled(false);
+    GameObject::create("AChild", &a->transform())->addComponent<Probe>("AChild", journal);
+    GameObject* b = GameObject::create("B");
+    b->addComponent<Probe>("B", journal);
+    b->setActive(false);
+    GameObject::create("BChild", &b->transform())->addComponent<Probe>("BChild", journal);
+    GameObject* keep = GameObject::create("Keep");
+    keep->addComponent<Probe>("Keep", journal);
+    dontDestroyOnLoad(keep);
+    journal.clear();
+    world.applicationQuit();
+    EXPECT_THAT(journal, ElementsAre("Keep.quit", "A1.quit", "A2.quit", "AChild.quit", "B.quit"));
 }
 
 TEST(Lifecycle, DisabledComponentIsAwakeButEnablesAndStartsOnlyWhenEnabled) {
