@@ -2,6 +2,9 @@
 // An object in a scene: name, tag, layer, activation, a transform in the
 // tree, and the components placed on it.
 
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -25,6 +28,42 @@ constexpr std::uint8_t phasesOf() {
     if constexpr (!std::is_same_v<decltype(&T::lateUpdate), void (Component::*)()>) p |= PhaseLateUpdate;
     if constexpr (!std::is_same_v<decltype(&T::fixedUpdate), void (Component::*)()>) p |= PhaseFixedUpdate;
     return p;
+}
+
+inline std::uintptr_t addressOf(const Component* c) { return reinterpret_cast<std::uintptr_t>(c); }
+
+// dynamic_cast<T*>(c), remembered per vtable: the answer (null, or where the
+// T sits inside the object) depends only on the vtable c points at, and
+// component lookups ask the same few questions every frame, where the cast
+// itself walks the class tree comparing type names.
+template <class T>
+T* componentCast(Component* c) {
+    if constexpr (std::is_base_of_v<T, Component>) {
+        return c;
+    } else {
+        struct Memo {
+            const void* vtable = nullptr;
+            std::ptrdiff_t offset = 0;
+        };
+        constexpr std::ptrdiff_t kNotA = PTRDIFF_MIN;
+        constexpr std::size_t kSlots = 16;
+        thread_local Memo memo[kSlots];
+        const void* vtable;
+        std::memcpy(&vtable, static_cast<const void*>(c), sizeof vtable);
+        const auto key = reinterpret_cast<std::uintptr_t>(vtable);
+        Memo& m = memo[((key >> 3) ^ (key >> 9)) & (kSlots - 1)];
+        if (m.vtable != vtable) {
+            T* t = dynamic_cast<T*>(c);
+            m.vtable = vtable;
+            m.offset = t ? static_cast<std::ptrdiff_t>(reinterpret_cast<std::uintptr_t>(t) - addressOf(c)) : kNotA;
+            return t;
+        }
+        return m.offset == kNotA ? nullptr : reinterpret_cast<T*>(addressOf(c) + static_cast<std::uintptr_t>(m.offset));
+    }
+}
+template <class T>
+const T* componentCast(const Component* c) {
+    return componentCast<const T>(const_cast<Component*>(c));
 }
 }  // namespace detail
 
@@ -65,13 +104,13 @@ public:
     template <class T>
     T* getComponent() const {
         for (const auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get())) return t;
+            if (auto* t = detail::componentCast<T>(c.get())) return t;
         return nullptr;
     }
     template <class T>
     void getComponents(std::vector<T*>& out) const {
         for (const auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+            if (auto* t = detail::componentCast<T>(c.get())) out.push_back(t);
     }
     // Searches this object first, then its children depth first.
     template <class T>

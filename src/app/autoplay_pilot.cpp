@@ -137,8 +137,8 @@ bool Pilot::alive(const Foe& f) const {
     const GameObject* g = f.object.get();
     const Component* brain = f.brain.get();
     if (!g || !brain || !g->activeInHierarchy()) return false;
-    if (const auto* e = dynamic_cast<const EnemyBehaviourAI*>(brain)) return !e->isDead();
-    if (const auto* d = dynamic_cast<const Damageable*>(brain)) return !d->isDead();
+    if (const auto* e = detail::componentCast<EnemyBehaviourAI>(brain)) return !e->isDead();
+    if (const auto* d = detail::componentCast<Damageable>(brain)) return !d->isDead();
     return false;
 }
 
