@@ -81,6 +81,8 @@ public:
     int layer() const { return layer_; }
     // Layers are 0..31; anything else is an error line and the layer is unchanged.
     void setLayer(int layer);
+    // Moves on every layer change of any object (mirrors compare it to skip rereading layers).
+    static std::uint64_t layerChangeCount() { return layerChanges_; }
 
     bool activeSelf() const { return activeSelf_; }
     bool activeInHierarchy() const { return activeInHierarchy_; }
@@ -157,6 +159,7 @@ private:
     std::size_t sceneIndex_ = 0;  // position in the scene's ownership list
     Transform transform_{*this};
     std::vector<std::unique_ptr<Component>> components_;
+    static inline std::uint64_t layerChanges_ = 0;
 };
 
 template <class T>
