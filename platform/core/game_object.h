@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #include "platform/core/component.h"
@@ -32,29 +33,34 @@ constexpr std::uint8_t phasesOf() {
 
 inline std::uintptr_t addressOf(const Component* c) { return reinterpret_cast<std::uintptr_t>(c); }
 
-// dynamic_cast<T*>(c), remembered per vtable: the answer (null, or where the
-// T sits inside the object) depends only on the vtable c points at, and
-// component lookups ask the same few questions every frame, where the cast
-// itself walks the class tree comparing type names.
+struct CastMemo {
+    const void* vtable = nullptr;
+    const std::type_info* target = nullptr;
+    std::ptrdiff_t offset = 0;
+};
+inline constexpr std::size_t kCastMemoSlots = 1024;
+inline thread_local CastMemo castMemo[kCastMemoSlots];
+
+// dynamic_cast<T*>(c), remembered per vtable and T: the answer (null, or
+// where the T sits inside the object) depends only on the vtable c points
+// at, and component lookups ask the same few hundred questions every frame,
+// where the cast itself walks the class tree comparing type names.
 template <class T>
 T* componentCast(Component* c) {
     if constexpr (std::is_base_of_v<T, Component>) {
         return c;
     } else {
-        struct Memo {
-            const void* vtable = nullptr;
-            std::ptrdiff_t offset = 0;
-        };
         constexpr std::ptrdiff_t kNotA = PTRDIFF_MIN;
-        constexpr std::size_t kSlots = 16;
-        thread_local Memo memo[kSlots];
+        const std::type_info* target = &typeid(T);
         const void* vtable;
         std::memcpy(&vtable, static_cast<const void*>(c), sizeof vtable);
-        const auto key = reinterpret_cast<std::uintptr_t>(vtable);
-        Memo& m = memo[((key >> 3) ^ (key >> 9)) & (kSlots - 1)];
-        if (m.vtable != vtable) {
+        const std::uint64_t key = reinterpret_cast<std::uintptr_t>(vtable) * 0x9E3779B97F4A7C15ull ^
+                                  reinterpret_cast<std::uintptr_t>(target) * 0xC2B2AE3D27D4EB4Full;
+        CastMemo& m = castMemo[(key >> 32) & (kCastMemoSlots - 1)];
+        if (m.vtable != vtable || m.target != target) {
             T* t = dynamic_cast<T*>(c);
             m.vtable = vtable;
+            m.target = target;
             m.offset = t ? static_cast<std::ptrdiff_t>(reinterpret_cast<std::uintptr_t>(t) - addressOf(c)) : kNotA;
             return t;
         }

@@ -164,7 +164,7 @@ void Pilot::scanForSoldiers(float now) {
     for (Component* c : world.componentsOfType<EnemyBehaviourAI>())
         if (c->gameObject().activeInHierarchy()) scratchSoldiers_.push_back(c);
     for (Component* c : world.componentsOfType<Damageable>())
-        if (c->gameObject().activeInHierarchy() && !dynamic_cast<EnemyBehaviourAI*>(c)) scratchSoldiers_.push_back(c);
+        if (c->gameObject().activeInHierarchy() && !detail::componentCast<EnemyBehaviourAI>(c)) scratchSoldiers_.push_back(c);
     std::sort(scratchSoldiers_.begin(), scratchSoldiers_.end(),
               [&world](const Component* a, const Component* b) { return world.precedesInSceneOrder(*a, *b); });
     for (Component* soldier : scratchSoldiers_) {
