@@ -37,6 +37,7 @@ void GameObject::setLayer(int layer) {
         return;
     }
     layer_ = layer;
+    ++layerChanges_;
 }
 
 void GameObject::setActive(bool active) {

@@ -2,10 +2,14 @@
 // An object in a scene: name, tag, layer, activation, a transform in the
 // tree, and the components placed on it.
 
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #include "platform/core/component.h"
@@ -26,6 +30,47 @@ constexpr std::uint8_t phasesOf() {
     if constexpr (!std::is_same_v<decltype(&T::fixedUpdate), void (Component::*)()>) p |= PhaseFixedUpdate;
     return p;
 }
+
+inline std::uintptr_t addressOf(const Component* c) { return reinterpret_cast<std::uintptr_t>(c); }
+
+struct CastMemo {
+    const void* vtable = nullptr;
+    const std::type_info* target = nullptr;
+    std::ptrdiff_t offset = 0;
+};
+inline constexpr std::size_t kCastMemoSlots = 1024;
+inline thread_local CastMemo castMemo[kCastMemoSlots];
+
+// dynamic_cast<T*>(c), remembered per vtable and T: the answer (null, or
+// where the T sits inside the object) depends only on the vtable c points
+// at, and component lookups ask the same few hundred questions every frame,
+// where the cast itself walks the class tree comparing type names.
+template <class T>
+T* componentCast(Component* c) {
+    if constexpr (std::is_base_of_v<T, Component>) {
+        return c;
+    } else {
+        constexpr std::ptrdiff_t kNotA = PTRDIFF_MIN;
+        const std::type_info* target = &typeid(T);
+        const void* vtable;
+        std::memcpy(&vtable, static_cast<const void*>(c), sizeof vtable);
+        const std::uint64_t key = reinterpret_cast<std::uintptr_t>(vtable) * 0x9E3779B97F4A7C15ull ^
+                                  reinterpret_cast<std::uintptr_t>(target) * 0xC2B2AE3D27D4EB4Full;
+        CastMemo& m = castMemo[(key >> 32) & (kCastMemoSlots - 1)];
+        if (m.vtable != vtable || m.target != target) {
+            T* t = dynamic_cast<T*>(c);
+            m.vtable = vtable;
+            m.target = target;
+            m.offset = t ? static_cast<std::ptrdiff_t>(reinterpret_cast<std::uintptr_t>(t) - addressOf(c)) : kNotA;
+            return t;
+        }
+        return m.offset == kNotA ? nullptr : reinterpret_cast<T*>(addressOf(c) + static_cast<std::uintptr_t>(m.offset));
+    }
+}
+template <class T>
+const T* componentCast(const Component* c) {
+    return componentCast<const T>(const_cast<Component*>(c));
+}
 }  // namespace detail
 
 class GameObject : public Object {
@@ -42,6 +87,8 @@ public:
     int layer() const { return layer_; }
     // Layers are 0..31; anything else is an error line and the layer is unchanged.
     void setLayer(int layer);
+    // Moves on every layer change of any object (mirrors compare it to skip rereading layers).
+    static std::uint64_t layerChangeCount() { return layerChanges_; }
 
     bool activeSelf() const { return activeSelf_; }
     bool activeInHierarchy() const { return activeInHierarchy_; }
@@ -65,13 +112,13 @@ public:
     template <class T>
     T* getComponent() const {
         for (const auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get())) return t;
+            if (auto* t = detail::componentCast<T>(c.get())) return t;
         return nullptr;
     }
     template <class T>
     void getComponents(std::vector<T*>& out) const {
         for (const auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+            if (auto* t = detail::componentCast<T>(c.get())) out.push_back(t);
     }
     // Searches this object first, then its children depth first.
     template <class T>
@@ -118,6 +165,7 @@ private:
     std::size_t sceneIndex_ = 0;  // position in the scene's ownership list
     Transform transform_{*this};
     std::vector<std::unique_ptr<Component>> components_;
+    static inline std::uint64_t layerChanges_ = 0;
 };
 
 template <class T>

@@ -11,6 +11,7 @@
 // the script driver reads and writes them by name; events call operations.
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -80,6 +81,15 @@ struct EnumInfo;
 using Argument = std::variant<std::monostate, bool, int, float, std::string, Ref<GameObject>>;
 enum class ArgType { None, Bool, Int, Float, String, Object };
 std::string_view argTypeName(ArgType t);
+
+namespace reflect_detail {
+inline std::uint64_t fieldWrites = 0;
+}
+// Moves on every write made through a field description (scene files, saved
+// state, the script driver). Fields with setters are otherwise only changed
+// by them, so a mirror of such fields (the physics world) need only compare
+// them again after this count moved.
+inline std::uint64_t fieldWriteCount() { return reflect_detail::fieldWrites; }
 
 struct FieldInfo {
     std::string name;
@@ -379,6 +389,7 @@ FieldInfo makeField(std::string name, F T::*member) {
     f.name = std::move(name);
     f.typeLabel = Codec<F>::label();
     f.read = [member](void* owner, const Json& in, ReadContext& ctx) {
+        ++fieldWrites;
         return Codec<F>::read(static_cast<T*>(owner)->*member, in, ctx);
     };
     f.write = [member](const void* owner, WriteContext& w) {

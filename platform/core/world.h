@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/core/component.h"
+#include "platform/core/game_object.h"
 #include "platform/core/coroutine.h"
 #include "platform/core/game_object.h"
 #include "platform/core/scene.h"
@@ -73,7 +74,7 @@ public:
         T* found = nullptr;
         forEachComponent(
             [&](Component& c) {
-                found = dynamic_cast<T*>(&c);
+                found = detail::componentCast<T>(&c);
                 return found == nullptr;
             },
             includeInactive);

@@ -13,7 +13,7 @@
 #include <array>
 #include <deque>
 #include <functional>
-#include <map>
+#include <unordered_map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -126,8 +126,13 @@ private:
         bool up = false;
     };
 
-    std::map<std::string, Axis, std::less<>> axes_;
-    std::map<std::string, Button, std::less<>> buttons_;
+    // Read by name many times a frame; each entry settles on its own, so no order is kept.
+    struct NameHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    std::unordered_map<std::string, Axis, NameHash, std::equal_to<>> axes_;
+    std::unordered_map<std::string, Button, NameHash, std::equal_to<>> buttons_;
     std::array<Button, keyCodeCount> keys_{};
     bool backQueued_ = false;
     bool backDown_ = false;

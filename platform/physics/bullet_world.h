@@ -333,6 +333,12 @@ private:
     bool aabbsStale = false;
     std::uint64_t seenPoses = ~0ull;
     std::uint64_t seenTree = ~0ull;
+    // checkFields compares again only when a field may differ from what was
+    // built: after a write through field descriptions, a layer change, a
+    // rebuild or a settings change, or a pass that found something.
+    std::uint64_t checkedFieldWrites = ~0ull;
+    std::uint64_t checkedLayers = ~0ull;
+    bool fieldsUnchecked = true;
     std::vector<Collider*> colliderScratch;
     std::vector<btScalar> massScratch;
 

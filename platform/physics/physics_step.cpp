@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "platform/core/game_object.h"
+#include "platform/core/reflect.h"
 #include "platform/core/transform.h"
 #include "platform/physics/bullet_world.h"
 
@@ -19,6 +20,12 @@ constexpr float kTriggerStart = 0.0f;
 // ---------------------------------------------------------------- poses
 
 void PhysicsWorld::Impl::checkFields() {
+    const std::uint64_t writes = fieldWriteCount();
+    const std::uint64_t layers = GameObject::layerChangeCount();
+    if (!fieldsUnchecked && writes == checkedFieldWrites && layers == checkedLayers) return;
+    fieldsUnchecked = false;  // set again by anything marked below
+    checkedFieldWrites = writes;
+    checkedLayers = layers;
     for (ColliderState* s : colliders) {
         if (s->dirty) continue;
         const Collider& c = *s->owner;

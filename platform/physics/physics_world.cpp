@@ -328,6 +328,7 @@ void PhysicsWorld::Impl::removeCollider(ColliderState& s, bool raiseExits) {
 
 void PhysicsWorld::Impl::markDirty(ColliderState& s) {
     structureDirty = true;
+    fieldsUnchecked = true;
     if (s.dirty) return;
     s.dirty = true;
     dirtyColliders.push_back(&s);
@@ -335,6 +336,7 @@ void PhysicsWorld::Impl::markDirty(ColliderState& s) {
 
 void PhysicsWorld::Impl::markDirty(BodyState& b) {
     structureDirty = true;
+    fieldsUnchecked = true;
     if (b.dirty) return;
     b.dirty = true;
     dirtyBodies.push_back(&b);
@@ -683,6 +685,7 @@ void PhysicsWorld::Impl::rebuildBody(BodyState& b) {
 }
 
 void PhysicsWorld::Impl::applySettings(BodyState& b) {
+    fieldsUnchecked = true;
     if (!b.body) return;
     Rigidbody& rb = *b.owner;
     btRigidBody& body = *b.body;

@@ -58,7 +58,7 @@ namespace {
 Collider* firstLiveCollider(const GameObject& g) {
     if (!g.activeInHierarchy()) return nullptr;
     for (const auto& c : g.components())
-        if (auto* collider = dynamic_cast<Collider*>(c.get()); collider && collider->isActiveAndEnabled()) return collider;
+        if (auto* collider = detail::componentCast<Collider>(c.get()); collider && collider->isActiveAndEnabled()) return collider;
     for (const Transform* child : g.transform().children())
         if (Collider* found = firstLiveCollider(child->gameObject())) return found;
     return nullptr;

@@ -137,8 +137,8 @@ bool Pilot::alive(const Foe& f) const {
     const GameObject* g = f.object.get();
     const Component* brain = f.brain.get();
     if (!g || !brain || !g->activeInHierarchy()) return false;
-    if (const auto* e = dynamic_cast<const EnemyBehaviourAI*>(brain)) return !e->isDead();
-    if (const auto* d = dynamic_cast<const Damageable*>(brain)) return !d->isDead();
+    if (const auto* e = detail::componentCast<EnemyBehaviourAI>(brain)) return !e->isDead();
+    if (const auto* d = detail::componentCast<Damageable>(brain)) return !d->isDead();
     return false;
 }
 
@@ -164,7 +164,7 @@ void Pilot::scanForSoldiers(float now) {
     for (Component* c : world.componentsOfType<EnemyBehaviourAI>())
         if (c->gameObject().activeInHierarchy()) scratchSoldiers_.push_back(c);
     for (Component* c : world.componentsOfType<Damageable>())
-        if (c->gameObject().activeInHierarchy() && !dynamic_cast<EnemyBehaviourAI*>(c)) scratchSoldiers_.push_back(c);
+        if (c->gameObject().activeInHierarchy() && !detail::componentCast<EnemyBehaviourAI>(c)) scratchSoldiers_.push_back(c);
     std::sort(scratchSoldiers_.begin(), scratchSoldiers_.end(),
               [&world](const Component* a, const Component* b) { return world.precedesInSceneOrder(*a, *b); });
     for (Component* soldier : scratchSoldiers_) {

@@ -114,6 +114,67 @@ TEST(GameObjects, ComponentLookupsWalkTheTree) {
     EXPECT_EQ(leaf->path(), "Root/Mid/Leaf");
 }
 
+// An interface that is not the component's first base sits at an offset
+// inside the object; lookups repeated over many objects of several types must
+// give each object's own part, or none, every time.
+class Loud {
+public:
+    virtual ~Loud() = default;
+    virtual int volume() const = 0;
+};
+class Speaker : public Component, public Loud {
+public:
+    explicit Speaker(int v = 0) : v(v) {}
+    int volume() const override { return v; }
+    int v;
+};
+class Siren : public Marker, public Loud {
+public:
+    int volume() const override { return 99; }
+};
+
+TEST(Lookups, InterfaceLookupsGiveEachObjectsOwnPartOnEveryAsk) {
+    World world;
+    std::vector<GameObject*> objects;
+    for (int i = 0; i < 6; ++i) {
+        GameObject* g = GameObject::create("G" + std::to_string(i));
+        if (i % 3 == 0) g->addComponent<Marker>(i);
+        if (i % 3 == 1) g->addComponent<Speaker>(i);
+        if (i % 3 == 2) g->addComponent<Siren>();
+        g->addComponent<Other>();
+        objects.push_back(g);
+    }
+    for (int round = 0; round < 3; ++round) {
+        for (int i = 0; i < 6; ++i) {
+            GameObject* g = objects[static_cast<std::size_t>(i)];
+            const Loud* loud = g->getComponent<Loud>();
+            Marker* marker = g->getComponent<Marker>();
+            const Component* first = g->components().front().get();
+            switch (i % 3) {
+                case 0:
+                    EXPECT_EQ(loud, nullptr);
+                    ASSERT_NE(marker, nullptr);
+                    EXPECT_EQ(marker->n, i);
+                    break;
+                case 1:
+                    ASSERT_NE(loud, nullptr);
+                    EXPECT_EQ(loud, dynamic_cast<const Loud*>(first));
+                    EXPECT_EQ(loud->volume(), i);
+                    EXPECT_EQ(marker, nullptr);
+                    break;
+                case 2:
+                    ASSERT_NE(loud, nullptr);
+                    EXPECT_EQ(loud, dynamic_cast<const Loud*>(first));
+                    EXPECT_EQ(loud->volume(), 99);
+                    EXPECT_EQ(marker, first);
+                    break;
+            }
+            EXPECT_EQ(g->getComponent<Other>(), g->components().back().get());
+            EXPECT_EQ(g->getComponent<Siren>() != nullptr, i % 3 == 2);
+        }
+    }
+}
+
 TEST(Lookups, FindObjectOfTypeSearchesActiveObjectsInSceneOrder) {
     World world;
     EXPECT_EQ(findObjectOfType<Marker>(), nullptr);

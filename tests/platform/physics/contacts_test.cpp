@@ -259,5 +259,17 @@ TEST_F(ContactTest, IgnoringLayersAtRunTimeDropsAContactInProgress) {
     EXPECT_NEAR(rb->transform().position().y, 1.0f, 0.02f);
 }
 
+TEST_F(ContactTest, MovingABodyToAnIgnoredLayerAfterItSettledDropsItsContact) {
+    box("floor", {0, 0, 0}, {10, 1, 10}, 9);
+    Rigidbody* rb = ball("ball", {0, 2, 0});
+    Physics::ignoreLayerCollision(8, 9);
+    step(60);
+    ASSERT_NEAR(rb->transform().position().y, 1.0f, 0.02f);
+    rb->gameObject().setLayer(8);
+    step(60);
+    EXPECT_LT(rb->transform().position().y, -2.0f);
+    Physics::ignoreLayerCollision(8, 9, false);
+}
+
 }  // namespace
 }  // namespace pd::testing
