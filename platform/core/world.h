@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "platform/core/component.h"
-#include "platform/core/game_object.h"
 #include "platform/core/coroutine.h"
 #include "platform/core/game_object.h"
 #include "platform/core/scene.h"
