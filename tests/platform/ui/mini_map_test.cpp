@@ -27,6 +27,9 @@ void* countedMalloc(std::size_t size) {
     if (g_counting) ++g_allocations;
     return std::malloc(size ? size : 1);
 }
+// Kept out of line: inlined into a vector's destructor, the free looks to
+// GCC's optimiser like a free of memory from operator new.
+[[gnu::noinline]] void releaseCounted(void* p) noexcept { std::free(p); }
 }  // namespace
 
 void* operator new(std::size_t size) {
@@ -40,12 +43,12 @@ void* operator new[](std::size_t size) {
 // The standard library's temporary buffers (stable_sort) take the nothrow form.
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return countedMalloc(size); }
 void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return countedMalloc(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept { releaseCounted(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { releaseCounted(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { releaseCounted(p); }
+void operator delete[](void* p) noexcept { releaseCounted(p); }
+void operator delete(void* p, std::size_t) noexcept { releaseCounted(p); }
+void operator delete[](void* p, std::size_t) noexcept { releaseCounted(p); }
 
 namespace pd::test {
 namespace {
