@@ -13,6 +13,22 @@
 namespace pd {
 namespace {
 
+// Run in the child of a death test: starts the sound system with the
+// terminal showing status lines, and exits 0 when it ran silent after one
+// warning line.
+[[noreturn]] void startSilentAndExit() {
+    LogCapture log;
+    Log::setEcho(true);
+    Log::setEchoLevel(LogLevel::Status);
+    AudioSystem::init(false);
+    const bool silent = AudioSystem::nullBackend() != nullptr;
+    int warnings = 0;
+    for (const LogLine& l : log.lines()) warnings += l.level >= LogLevel::Warning;
+    AudioSystem::shutdown();
+    std::fflush(stdout);
+    std::_Exit(silent && warnings == 1 ? 0 : 1);
+}
+
 // Without a sound card the sound libraries print a dozen lines of their own
 // to standard error; the player is told in one line, and the rest goes into
 // the log as information. Run in a child process: the sound library reads its
@@ -23,16 +39,7 @@ TEST(AudioSystemDeathTest, NoSoundDeviceIsOneLineOnTheTerminal) {
         {
             ::setenv("ALSOFT_DRIVERS", "alsa", 1);
             ::setenv("ALSA_CONFIG_PATH", "/nonexistent/paradrop-alsa.conf", 1);
-            LogCapture log;
-            Log::setEcho(true);
-            Log::setEchoLevel(LogLevel::Status);
-            AudioSystem::init(false);
-            const bool silent = AudioSystem::nullBackend() != nullptr;
-            int warnings = 0;
-            for (const LogLine& l : log.lines()) warnings += l.level >= LogLevel::Warning;
-            AudioSystem::shutdown();
-            std::fflush(stdout);
-            std::_Exit(silent && warnings == 1 ? 0 : 1);
+            startSilentAndExit();
         },
         ::testing::ExitedWithCode(0), "^audio: no sound device; running silent\n$");
 }
@@ -42,22 +49,9 @@ TEST(AudioSystemDeathTest, NoSoundDeviceIsOneLineOnTheTerminal) {
 TEST(AudioSystemDeathTest, NoSoundLibraryIsOneLineAndSilence) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const test::BrokenLibrary broken("libopenal.so.1");
-    EXPECT_EXIT(
-        {
-            LogCapture log;
-            Log::setEcho(true);
-            Log::setEchoLevel(LogLevel::Status);
-            AudioSystem::init(false);
-            const bool silent = AudioSystem::nullBackend() != nullptr;
-            int warnings = 0;
-            for (const LogLine& l : log.lines()) warnings += l.level >= LogLevel::Warning;
-            AudioSystem::shutdown();
-            std::fflush(stdout);
-            std::_Exit(silent && warnings == 1 ? 0 : 1);
-        },
-        ::testing::ExitedWithCode(0),
-        "^audio: no sound library \\(" + (broken.dir() / "libopenal.so.1").string() +
-            ": file too short\\); running silent\n$");
+    EXPECT_EXIT(startSilentAndExit(), ::testing::ExitedWithCode(0),
+                "^audio: no sound library \\(" + (broken.dir() / "libopenal.so.1").string() +
+                    ": file too short\\); running silent\n$");
 }
 
 }  // namespace
