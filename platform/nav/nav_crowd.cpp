@@ -30,8 +30,18 @@ constexpr float kNearGoal = 3.0f;
 // fully, and this many more finely than coarse, however many are in range.
 constexpr std::size_t kFullBudget = 48;
 constexpr std::size_t kLightBudget = 160;
-// Coarsely steered agents take the crowd's step once in this many frames.
+// Beyond this many moving agents (far more than a mission has) the farthest
+// ones are steered as distant: a battle of thousands then costs about the
+// same per agent as one of hundreds.
+constexpr std::size_t kCoarseBudget = 320;
+// How often coarsely and distantly steered agents take the crowd's step
+// (once in so many frames).
 constexpr std::size_t kCoarseEvery = 2;
+constexpr std::size_t kDistantEvery = 8;
+std::size_t stepEvery(NavMesh::Impl::Steering s) {
+    using Steering = NavMesh::Impl::Steering;
+    return s == Steering::Coarse ? kCoarseEvery : s == Steering::Distant ? kDistantEvery : 1;
+}
 // The avoidance settings by slot: 0 for agents steered fully, 1 with half the
 // velocity samples for those at a middle distance from the focus, 2 with a
 // quarter for those far from it.
@@ -74,11 +84,12 @@ dtCrowdAgentParams NavMesh::Impl::paramsFor(NavMeshAgent& a, float maxSpeed, Ste
     p.maxAcceleration = nonNegative(a.acceleration_);
     // Stepped once in so many frames, it may change its velocity as much
     // in each step as it would have over those frames.
-    if (steering == Steering::Coarse) p.maxAcceleration *= static_cast<float>(kCoarseEvery);
+    p.maxAcceleration *= static_cast<float>(stepEvery(steering));
     p.maxSpeed = maxSpeed;
     // Far agents look for neighbours and walls less far around them: in a
     // thick crowd that is much of their cost.
-    p.collisionQueryRange = p.radius * (steering == Steering::Coarse ? 5.0f : 8.0f);
+    const bool far = steering == Steering::Coarse || steering == Steering::Distant;
+    p.collisionQueryRange = p.radius * (far ? 5.0f : 8.0f);
     p.pathOptimizationRange = p.radius * 30.0f;
     p.separationWeight = 2.0f;
     // A still agent has nothing to steer and no path to shorten as it goes
@@ -88,7 +99,7 @@ dtCrowdAgentParams NavMesh::Impl::paramsFor(NavMeshAgent& a, float maxSpeed, Ste
     if (maxSpeed > 0)
         p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO |
                         DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION;
-    p.obstacleAvoidanceType = steering == Steering::Light ? 1 : steering == Steering::Coarse ? 2 : 0;
+    p.obstacleAvoidanceType = steering == Steering::Light ? 1 : far ? 2 : 0;
     p.queryFilterType = static_cast<unsigned char>(crowdFilter(a.areaMask_));
     p.userData = nullptr;
     return p;
@@ -305,7 +316,8 @@ NavMesh::Impl::Steering NavMesh::Impl::steeringFor(const NavMeshAgent& a, const 
     if (a.hasDestination_ && ca.targetState == DT_CROWDAGENT_TARGET_VALID &&
         dtVdist2DSqr(ca.npos, ca.corridor.getTarget()) < kNearGoal * kNearGoal)
         return Steering::Full;
-    return d2 <= lightLimit ? Steering::Light : Steering::Coarse;
+    if (d2 <= lightLimit) return Steering::Light;
+    return d2 <= coarseLimit ? Steering::Coarse : Steering::Distant;
 }
 
 void NavMesh::Impl::coast(dtCrowdAgent& ca, float dt) {
@@ -319,22 +331,25 @@ void NavMesh::Impl::coast(dtCrowdAgent& ca, float dt) {
 void NavMesh::Impl::limitSteering() {
     fineLimit = NavMesh::kFineRange * NavMesh::kFineRange;
     lightLimit = NavMesh::kCoarseRange * NavMesh::kCoarseRange;
+    coarseLimit = Mathf::Infinity;
     if (!hasFocus) return;
-    // Squared distances of the agents that may walk within the light range.
+    // Squared distances of the agents that may walk.
     nearby.clear();
     for (NavMeshAgent* a : agents) {
         const dtCrowdAgent* ca = a->isStopped_ ? nullptr : crowdAgent(*a);
         if (!ca) continue;
         const float dx = ca->npos[0] - focus.x, dz = ca->npos[2] - focus.z;
-        const float d2 = dx * dx + dz * dz;
-        if (d2 <= lightLimit) nearby.push_back(d2);
+        nearby.push_back(dx * dx + dz * dz);
     }
-    // In a thick crowd only the nearest ones get each finer kind of steering.
+    // In a thick crowd only the nearest ones get each finer kind of steering
+    // (the widest first: each pass leaves the nearer part in front).
     auto nearest = [&](std::size_t count, float& limit) {
         if (nearby.size() <= count) return;
         std::nth_element(nearby.begin(), nearby.begin() + static_cast<std::ptrdiff_t>(count - 1), nearby.end());
         limit = std::min(limit, nearby[count - 1]);
+        nearby.resize(count);
     };
+    nearest(kCoarseBudget, coarseLimit);
     nearest(kLightBudget, lightLimit);
     nearest(kFullBudget, fineLimit);
 }
@@ -380,10 +395,12 @@ void NavMesh::Impl::update() {
             ca->state = DT_CROWDAGENT_STATE_WALKING;
             a.parked_ = false;
         }
-        // Far agents take the crowd's step every other frame, half of them in
-        // each, and coast along their paths in the frames between (the same
-        // state that parks an agent keeps Detour's hands off it meanwhile).
-        if (steering == Steering::Coarse && !a.parked_ && maxSpeed > 0 && (steps + i) % kCoarseEvery != 0 &&
+        // Far agents take the crowd's step every other frame (distant ones
+        // every eighth), a share of them in each, and coast along their paths
+        // in the frames between (the same state that parks an agent keeps
+        // Detour's hands off it meanwhile).
+        const std::size_t every = stepEvery(steering);
+        if (every > 1 && !a.parked_ && maxSpeed > 0 && (steps + i) % every != 0 &&
             ca->state == DT_CROWDAGENT_STATE_WALKING && ca->targetState == DT_CROWDAGENT_TARGET_VALID) {
             ca->state = DT_CROWDAGENT_STATE_OFFMESH;
             coasting.push_back(&a);

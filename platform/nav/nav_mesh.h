@@ -78,9 +78,11 @@ public:
     // quarter, a shorter look around them and the crowd's step every other
     // frame (coasting along their paths in between, with the acceleration of
     // two frames in each step). In a thick crowd only the nearest few dozen
-    // moving agents are steered fully. Within a few metres of its destination
-    // an agent is steered fully wherever it is. With no focus (the default,
-    // and after clearFocus) every agent is steered fully.
+    // moving agents are steered fully; beyond the nearest few hundred
+    // walkers (far more than a mission has) the rest take the crowd's step
+    // once in eight frames. Within a few metres of its destination an agent
+    // is steered fully wherever it is. With no focus (the default, and after
+    // clearFocus) every agent is steered fully.
     static constexpr float kFineRange = 20.0f;
     static constexpr float kCoarseRange = 35.0f;
     void setFocus(Vector3 where);

@@ -94,14 +94,16 @@ struct NavMesh::Impl {
     std::vector<dtPolyRef> straightRefs;
     std::vector<Vector3> rejoin;  // positions kept while the crowd is remade
 
-    // How finely each agent is steered, by its distance from the focus.
-    enum class Steering : unsigned char { Full, Light, Coarse };
+    // How finely each agent is steered, by its distance from the focus (and,
+    // in a very large crowd, by how many walk nearer to it).
+    enum class Steering : unsigned char { Full, Light, Coarse, Distant };
     bool hasFocus = false;
     Vector3 focus{};
-    std::uint32_t steps = 0;  // crowd steps so far: coarse agents take turns by it
+    std::uint32_t steps = 0;  // crowd steps so far: coarse and distant agents take turns by it
     std::vector<NavMeshAgent*> coasting;  // left out of this step, moved along their paths after it
-    // This frame's squared distances within which agents are steered fully and lightly.
-    float fineLimit = 0, lightLimit = 0;
+    // This frame's squared distances within which agents are steered fully,
+    // lightly and coarsely (beyond the last: distant).
+    float fineLimit = 0, lightLimit = 0, coarseLimit = 0;
     std::vector<float> nearby;  // scratch for them
 
     bool built() const { return query != nullptr; }

@@ -156,5 +156,46 @@ TEST(NavFocus, AThickCrowdAroundTheFocusAllArrive) {
         << there() << " of " << agents.size() << " got there";
 }
 
+// Far more walkers than any mission has: beyond the few hundred nearest the
+// focus the rest take the crowd's step only now and then. The farthest ones
+// (here a pair crossing head on behind the crowd) still steer round each
+// other, and everyone gets where they were going.
+TEST(NavFocus, BeyondAFewHundredWalkersTheFarthestStillKeepApartAndArrive) {
+    World world;
+    addShape("Floor", floorSlab(-30, 30, -30, 30));
+    ASSERT_TRUE(NavMesh::current().build());
+    NavMesh::current().setFocus({0, 0, -29});
+    std::vector<NavMeshAgent*> agents;
+    std::vector<Vector3> goals;
+    auto walker = [&](Vector3 from, Vector3 to) {
+        agents.push_back(addAgent("A" + std::to_string(agents.size()), from));
+        goals.push_back(to);
+        return agents.back()->setDestination(to);
+    };
+    for (int row = 0; row < 20; ++row) {
+        for (int col = 0; col < 17; ++col) {
+            const float x = -16.0f + 2.0f * static_cast<float>(col);
+            const float z = -20.0f + 2.0f * static_cast<float>(row);
+            ASSERT_TRUE(walker({x, 0, z}, {x, 0, z - 6.0f}));
+        }
+    }
+    ASSERT_TRUE(walker({-8, 0, 26}, {8, 0, 26}));
+    ASSERT_TRUE(walker({8, 0, 26}, {-8, 0, 26}));
+    NavMeshAgent* a = agents[agents.size() - 2];
+    NavMeshAgent* b = agents.back();
+    auto there = [&] {
+        int count = 0;
+        for (std::size_t i = 0; i < agents.size(); ++i)
+            if (flatDistance(agents[i]->transform().position(), goals[i]) < 0.5f) ++count;
+        return count;
+    };
+    float closest = Mathf::Infinity;
+    EXPECT_TRUE(runUntil(
+        world, 20, [&] { return there() == static_cast<int>(agents.size()); },
+        [&] { closest = std::min(closest, flatDistance(a->transform().position(), b->transform().position())); }))
+        << there() << " of " << agents.size() << " got there";
+    EXPECT_GT(closest, (a->radius() + b->radius()) * 0.8f) << "the far pair steered round each other";
+}
+
 }  // namespace
 }  // namespace pd::test
