@@ -180,6 +180,12 @@ struct QueryFilter {
     bool acceptsObject(const btCollisionObject* object) const;
 };
 
+// A box a closest-hit ray still has to open, and where the ray enters it.
+struct RayStep {
+    const btDbvtNode* node;
+    float entry;
+};
+
 // The collider a Bullet result stands for: the object's own collider, or the
 // compound child `index`.
 ColliderState* resolve(const btCollisionObject* object, int index);
@@ -369,6 +375,7 @@ public:
         btVector3 normal;
     };
     std::vector<RayHitRecord> rayHits;
+    std::vector<physics_detail::RayStep> rayStack;
     std::vector<const btCollisionObject*> candidates;
 };
 

@@ -221,6 +221,54 @@ struct ClosestRay : RayCaster {
     btVector3 normal{0, 0, 0};
 };
 
+// Walks the broadphase trees for a closest-hit ray, nearer boxes first, and
+// leaves out every box the ray enters beyond the nearest hit so far. Which
+// collider wins does not depend on the visiting order (equal distances go to
+// the older one), so this finds what a visit of every box would; in a crowd it
+// stops at the first soldiers in the way instead of opening every box behind
+// them.
+void closestRayThrough(const btDbvtBroadphase& broadphase, ClosestRay& ray, std::vector<RayStep>& stack) {
+    // Boxes hold their shapes with Bullet's margin to spare; this keeps a box
+    // whose entry rounds a hair past a hit on its boundary.
+    constexpr float kSlack = 1e-3f;
+    const btVector3& inverse = ray.m_rayDirectionInverse;
+    const unsigned int* signs = ray.m_signs;
+    auto entry = [&](const btDbvtNode* node, float& t) {
+        const btVector3 bounds[2] = {node->volume.Mins(), node->volume.Maxs()};
+        t = 1.0f;
+        return btRayAabb2(ray.from, inverse, signs, bounds, t, 0.0f, std::min(ray.length, ray.limit + kSlack));
+    };
+    for (const btDbvt* tree : {&broadphase.m_sets[0], &broadphase.m_sets[1]}) {
+        if (!tree->m_root) continue;
+        float t;
+        if (!entry(tree->m_root, t)) continue;
+        stack.clear();
+        stack.push_back({tree->m_root, t});
+        while (!stack.empty()) {
+            const RayStep step = stack.back();
+            stack.pop_back();
+            if (step.entry > ray.limit + kSlack) continue;
+            const btDbvtNode* node = step.node;
+            if (node->isleaf()) {
+                ray.process(static_cast<const btBroadphaseProxy*>(node->data));
+                continue;
+            }
+            float t0, t1;
+            const bool in0 = entry(node->childs[0], t0), in1 = entry(node->childs[1], t1);
+            // The nearer child goes on top, so it is opened first.
+            if (in0 && in1) {
+                const bool firstNearer = t0 <= t1;
+                stack.push_back(firstNearer ? RayStep{node->childs[1], t1} : RayStep{node->childs[0], t0});
+                stack.push_back(firstNearer ? RayStep{node->childs[0], t0} : RayStep{node->childs[1], t1});
+            } else if (in0) {
+                stack.push_back({node->childs[0], t0});
+            } else if (in1) {
+                stack.push_back({node->childs[1], t1});
+            }
+        }
+    }
+}
+
 struct AllRay : RayCaster {
     AllRay(PhysicsWorld::Impl& w, QueryFilter f, const btVector3& from_, const btVector3& dir_, float length_,
            std::uint32_t stamp_)
@@ -564,9 +612,9 @@ bool PhysicsWorld::Impl::raycast(Vector3 origin, Vector3 direction, float maxDis
     prepareForQuery();
     float length;
     if (!clipToWorld(origin, dir, maxDistance, 0.0f, length)) return false;
-    btVector3 from = toBt(origin), to = toBt(origin + dir * length);
+    const btVector3 from = toBt(origin);
     ClosestRay cb(filterFor(layerMask, q), from, toBt(dir), length);
-    broadphase.rayTest(from, to, cb);
+    closestRayThrough(broadphase, cb, rayStack);
     if (!cb.hit) return false;
     if (hit) fillHit(*cb.hit, cb.limit, origin + dir * cb.limit, fromBt(cb.normal), *hit);
     return true;

@@ -281,6 +281,77 @@ TEST_F(PhysicsTest, RaycastAllReportsEachColliderOnceByDistance) {
     EXPECT_NEAR(hits[3].normal.z, -1.0f, 1e-4f);
 }
 
+// The first hit skips boxes beyond the nearest hit so far; the full list
+// opens every box the ray crosses. Through a thick field of shapes (soldiers'
+// capsules on kinematic bodies among crates, balls, a mesh, and twins placed
+// exactly on top of each other), the first hit must be the head of the list:
+// the same collider at the same distance, the older twin on a tie.
+TEST_F(PhysicsTest, FirstHitIsTheHeadOfAllHitsThroughAThickField) {
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<float> at(-12.0f, 12.0f), size(0.3f, 2.0f), unit(-1.0f, 1.0f);
+    for (int i = 0; i < 240; ++i) {
+        const Vector3 p{at(rng), at(rng) * 0.25f, at(rng)};
+        const std::string name = "s" + std::to_string(i);
+        switch (i % 4) {
+            case 0:
+                box(name, p, {size(rng), size(rng), size(rng)})
+                    ->transform()
+                    .setRotation(Quaternion::Euler(at(rng) * 15, at(rng) * 15, 0));
+                break;
+            case 1:
+                sphere(name, p, size(rng) * 0.5f);
+                break;
+            default: {
+                GameObject* g = object(name, p);
+                g->addComponent<Rigidbody>()->setIsKinematic(true);
+                auto* c = g->addComponent<CapsuleCollider>();
+                c->setRadius(0.35f);
+                c->setHeight(1.8f);
+                c->setDirection(i % 3);
+                break;
+            }
+        }
+    }
+    std::vector<Vector3> twins;  // equal distances to everything
+    for (int i = 0; i < 6; ++i) {
+        twins.push_back({at(rng), 0, at(rng)});
+        box("twinA" + std::to_string(i), twins.back());
+        box("twinB" + std::to_string(i), twins.back());
+    }
+    auto* mesh = object("mesh", {0, -3, 0})->addComponent<MeshCollider>();
+    mesh->setMesh({{-14, 0, -14}, {14, 0, -14}, {14, 0, 14}, {-14, 0, 14}}, {0, 2, 1, 0, 3, 2});
+    step();
+
+    int hitsSeen = 0, twinsFirst = 0;
+    std::vector<RaycastHit> all;
+    for (int i = 0; i < 400; ++i) {
+        Vector3 origin{at(rng), at(rng) * 0.3f, at(rng)};
+        Vector3 direction{unit(rng), unit(rng) * 0.4f, unit(rng)};
+        if (static_cast<std::size_t>(i) < twins.size()) {  // straight at a pair of twins from close by
+            origin = twins[static_cast<std::size_t>(i)] + Vector3{0.1f, 0.1f, -0.9f};
+            direction = {0, 0, 1};
+        }
+        RaycastHit first;
+        const bool hit = Physics::raycast(origin, direction, first, 30.0f);
+        const int count = Physics::raycastAll(origin, direction, all, 30.0f);
+        ASSERT_EQ(hit, count > 0) << "ray " << i;
+        if (!hit) continue;
+        ++hitsSeen;
+        ASSERT_EQ(first.collider, all[0].collider)
+            << "ray " << i << ": " << first.collider->gameObject().name() << " against "
+            << all[0].collider->gameObject().name();
+        EXPECT_EQ(first.distance, all[0].distance) << "ray " << i;
+        EXPECT_EQ(first.normal, all[0].normal) << "ray " << i;
+        const std::string name = first.collider->gameObject().name();
+        if (name.rfind("twin", 0) == 0) {
+            ++twinsFirst;
+            EXPECT_EQ(name.rfind("twinA", 0), 0u) << "ray " << i << " met the younger twin first";
+        }
+    }
+    EXPECT_GT(hitsSeen, 200);
+    EXPECT_GE(twinsFirst, 6);
+}
+
 TEST_F(PhysicsTest, QueriesSeeTransformsMovedByCodeWithoutAStep) {
     GameObject* parent = object("parent", {0, 0, 10});
     GameObject* child = object("child", {0, 0, 0}, &parent->transform());
