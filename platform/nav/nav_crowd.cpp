@@ -313,14 +313,11 @@ NavMesh::Impl::Steering NavMesh::Impl::steeringFor(const NavMeshAgent& a, const 
     const float dx = ca.npos[0] - focus.x, dz = ca.npos[2] - focus.z;
     const float d2 = dx * dx + dz * dz;
     if (d2 <= fineLimit) return Steering::Full;
-    const bool distant = d2 > lightLimit && d2 > coarseLimit;
-    // Near its goal an agent takes every step, so that it stops where it
-    // should; beyond the crowd's budget with half the avoidance samples.
     if (a.hasDestination_ && ca.targetState == DT_CROWDAGENT_TARGET_VALID &&
         dtVdist2DSqr(ca.npos, ca.corridor.getTarget()) < kNearGoal * kNearGoal)
-        return distant ? Steering::Light : Steering::Full;
+        return Steering::Full;
     if (d2 <= lightLimit) return Steering::Light;
-    return distant ? Steering::Distant : Steering::Coarse;
+    return d2 <= coarseLimit ? Steering::Coarse : Steering::Distant;
 }
 
 void NavMesh::Impl::coast(dtCrowdAgent& ca, float dt) {

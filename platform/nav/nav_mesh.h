@@ -81,8 +81,7 @@ public:
     // moving agents are steered fully; beyond the nearest few hundred
     // walkers (far more than a mission has) the rest take the crowd's step
     // once in eight frames. Within a few metres of its destination an agent
-    // takes the crowd's step every frame wherever it is (steered fully,
-    // unless it is beyond that budget). With no focus (the default, and after
+    // is steered fully wherever it is. With no focus (the default, and after
     // clearFocus) every agent is steered fully.
     static constexpr float kFineRange = 20.0f;
     static constexpr float kCoarseRange = 35.0f;
