@@ -108,8 +108,10 @@ public:
     void unwatch();
     // Mirrored things here and below (0: nobody watches this transform).
     std::uint32_t watchCount() const { return watchCount_; }
-    // Kept for the watcher's own use (which list it has this transform in).
+    // Kept for the watcher's own use: which list it has this transform in,
+    // and where it keeps what it mirrors here (nullptr: nothing).
     std::uint32_t watchMark = 0;
+    void* watchData = nullptr;
 
 private:
     friend class GameObject;

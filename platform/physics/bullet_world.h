@@ -354,6 +354,8 @@ private:
         std::vector<ColliderState*> colliders;
     };
     std::unordered_map<const Transform*, Mirrors> mirrored;
+    // Erases the entry of `t` once nothing there is mirrored any more.
+    void unmirror(Transform& t, std::unordered_map<const Transform*, Mirrors>::iterator it);
     std::vector<Transform*> moved;  // nullptr: forgotten since it was put there
     std::vector<BodyState*> movedBodies;
     std::vector<ColliderState*> movedColliders;

@@ -96,16 +96,28 @@ void PhysicsWorld::Impl::dropMoved() {
     moved.clear();
 }
 
+// The transform keeps a pointer to its entry (entries of the map stay where
+// they are until erased), so that a pose pass does not look each one up.
 void PhysicsWorld::Impl::watch(BodyState& b) {
     Transform& t = b.owner->transform();
-    mirrored[&t].body = &b;
+    Mirrors& m = mirrored[&t];
+    m.body = &b;
+    t.watchData = &m;
     t.watch(*this);
 }
 
 void PhysicsWorld::Impl::watch(ColliderState& s) {
     Transform& t = s.owner->transform();
-    mirrored[&t].colliders.push_back(&s);
+    Mirrors& m = mirrored[&t];
+    m.colliders.push_back(&s);
+    t.watchData = &m;
     t.watch(*this);
+}
+
+void PhysicsWorld::Impl::unmirror(Transform& t, std::unordered_map<const Transform*, Mirrors>::iterator it) {
+    if (it->second.body || !it->second.colliders.empty()) return;
+    if (t.watchData == &it->second) t.watchData = nullptr;
+    mirrored.erase(it);
 }
 
 void PhysicsWorld::Impl::unwatch(BodyState& b) {
@@ -113,7 +125,7 @@ void PhysicsWorld::Impl::unwatch(BodyState& b) {
     auto it = mirrored.find(&t);
     if (it == mirrored.end() || it->second.body != &b) return;
     it->second.body = nullptr;
-    if (it->second.colliders.empty()) mirrored.erase(it);
+    unmirror(t, it);
     t.unwatch();
 }
 
@@ -125,14 +137,14 @@ void PhysicsWorld::Impl::unwatch(ColliderState& s) {
     auto at = std::find(list.begin(), list.end(), &s);
     if (at == list.end()) return;
     list.erase(at);
-    if (list.empty() && !it->second.body) mirrored.erase(it);
+    unmirror(t, it);
     t.unwatch();
 }
 
 void PhysicsWorld::Impl::gatherMoved(const Transform& t) {
     std::uint32_t here = 0;
-    if (auto it = mirrored.find(&t); it != mirrored.end()) {
-        const Mirrors& m = it->second;
+    if (const auto* mirrors = static_cast<const Mirrors*>(t.watchData)) {
+        const Mirrors& m = *mirrors;
         if (BodyState* b = m.body) {
             ++here;
             if (b->syncPass != syncPass) {

@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -121,6 +122,41 @@ TEST_F(PhysicsTest, ACollidersOwnMoveIsSeenAfterItsParentsWasDestroyedInstantly)
     World::current().destroyImmediate(parent);
     child->transform().setPosition({0, 0, 15});
     EXPECT_NEAR(distanceAlongZ({0, 0, 0}), 14.5f, 1e-3f);
+}
+
+// One object carrying several mirrored things, which go one at a time: as
+// long as one is left, moving the object moves it; once all are gone, nothing
+// of the object is met. Each order of leaving is one row.
+TEST_F(PhysicsTest, WhatIsLeftOnAnObjectFollowsItWhileTheOthersGo) {
+    enum Part { Box, Sphere, Body };
+    const std::vector<std::vector<Part>> orders = {
+        {Box, Sphere}, {Sphere, Box}, {Body, Box, Sphere}, {Box, Body, Sphere}, {Box, Sphere, Body}};
+    for (std::size_t row = 0; row < orders.size(); ++row) {
+        SCOPED_TRACE("row " + std::to_string(row));
+        const bool withBody = orders[row].size() == 3;
+        GameObject* g = object("carrier" + std::to_string(row), {0, 0, 10});
+        Component* parts[3] = {g->addComponent<BoxCollider>(), g->addComponent<SphereCollider>(), nullptr};
+        if (withBody) {
+            auto* body = g->addComponent<Rigidbody>();
+            body->setIsKinematic(true);
+            parts[Body] = body;
+        }
+        ASSERT_NEAR(distanceAlongZ({0, 0, 0}), 9.5f, 1e-3f);
+        float z = 10.0f;
+        for (std::size_t i = 0; i < orders[row].size(); ++i) {
+            World::current().destroyImmediate(parts[orders[row][i]]);
+            z += 5.0f;
+            g->transform().setPosition({0, 0, z});
+            const bool collidersLeft = std::any_of(orders[row].begin() + static_cast<std::ptrdiff_t>(i) + 1,
+                                                   orders[row].end(), [](Part p) { return p != Body; });
+            if (collidersLeft)
+                EXPECT_NEAR(distanceAlongZ({0, 0, 0}), z - 0.5f, 1e-3f) << "after part " << i << " went";
+            else
+                EXPECT_EQ(distanceAlongZ({0, 0, 0}), -1.0f) << "after part " << i << " went";
+            step();
+        }
+        World::current().destroyImmediate(g);
+    }
 }
 
 // A kinematic capsule walked 5 cm a frame past rays and into a trigger, by
